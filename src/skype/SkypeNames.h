@@ -1,0 +1,18 @@
+#pragma once
+// The one check for a Skype name or phone number that goes into a command text. Names come from
+// chat peers, web pages, the settings file and the user; a blank, a line break or a comma where
+// names are joined would add an argument or a target to the command, so such a name is refused.
+
+#include <QByteArray>
+#include <QString>
+
+enum class TNameUse {
+    Alone,  // the name stands alone: "MESSAGE name text", "CALL name"
+    Joined, // the name is one of several joined with commas: "CALL a, b", "CHAT CREATE a, b"
+};
+
+// Empty when the name may go into a command; otherwise why it may not (for a message or a log line).
+QString CommandNameProblem(const QByteArray &name, TNameUse use = TNameUse::Alone);
+inline bool IsCommandSafeName(const QByteArray &name, TNameUse use = TNameUse::Alone) {
+    return CommandNameProblem(name, use).isEmpty();
+}

@@ -4,6 +4,7 @@
 // them and tests can find them.
 
 #include "autorespond/SentMessages.h"
+#include "contacts/ContactBook.h"
 #include "presence/PresenceModel.h"
 #include "presence/PresenceRelay.h"
 #include "shell/FeatureModes.h"
@@ -259,6 +260,7 @@ private:
 
 public:
     TPresenceModel Presence;
+    TContactBook Contacts{settings, SkypeControl1, log};
 
 private:
     void BuildLayout();

@@ -31,11 +31,18 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
                  *this),
       modes(services.settings, log, services.prompts, state), relay(sentMessages, state.SkypeConnected),
       browser(services.browser, services.prompts),
-      Presence(services.settings, state, SkypeControl1, log, relay, tmrTryPresenceAgain, *this, browser) {
+      Presence(services.settings, state, SkypeControl1, log, relay, tmrTryPresenceAgain, *this, browser),
+      Mutes(services.settings, SkypeControl1, services.mixer ? *services.mixer : noMixer, log),
+      CallTracker(services.settings, state, SkypeControl1, log, services.clock, tmrOnCall),
+      Forwarding(services.settings, state, SkypeControl1, log, CallTracker, sentMessages, Mutes,
+                 services.prompts, browser, {tmrSendCallForwardResponse, tmrMuteStuff}),
+      RingNotify(services.settings, state, log, CallTracker, services.prompts, tmrHangupCallNotify) {
     BuildLayout();
     SkypeControl1.AutoReAttach = true;
     ConnectSkypeEvents();
     ConnectControls();
+    ConnectCallFeatures();
+    ConnectCallControls();
     ConnectPresenceControls();
     AskPresenceNotice = [this](const QString &caption, const QString &text) {
         return TPresenceNoticeDialog::Ask(caption, text, window());
@@ -185,7 +192,8 @@ void TMainForm::AcceptWebCommand(const QString &text) {
 
 void TMainForm::CloseSequence() {
     closing = true;
-    // Un-muting the speakers joins here with the mixer feature.
+    // The speakers and the microphone as the user had them.
+    Guarded(log, [&] { Mutes.RestoreAll(); });
     Presence.PublishPresence(WebStatus::Offline, true);
     SkypeControl1.Attach(SkypeProtocol);
     SkypeControl1.SendCommand("MESSAGE " + state.SyncPartner + " [URLSYNCTerminate]" +

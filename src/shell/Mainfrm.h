@@ -4,6 +4,10 @@
 // them and tests can find them.
 
 #include "autorespond/SentMessages.h"
+#include "calls/CallForwarding.h"
+#include "calls/CallTracker.h"
+#include "calls/MuteKeeper.h"
+#include "calls/RingNotification.h"
 #include "contacts/ContactBook.h"
 #include "presence/PresenceModel.h"
 #include "presence/PresenceRelay.h"
@@ -51,6 +55,8 @@ struct TMainFormServices {
     QString logFilePath;
     // The program's own parameters (without the program name).
     QStringList parameters;
+    // The speakers' mixer; none: the mute does nothing.
+    TSpeakerMixer *mixer = nullptr;
 };
 
 class TMainForm : public QMainWindow, private TSessionView, private TPresenceView {
@@ -214,6 +220,8 @@ private:
     // Creation steps.
     void ConnectSkypeEvents();
     void ConnectControls();
+    void ConnectCallFeatures();
+    void ConnectCallControls();
     void SetUpTimers();
     void ResetRunTimeState();
     void StartVersionAndSplashTimers();
@@ -261,6 +269,15 @@ private:
 public:
     TPresenceModel Presence;
     TContactBook Contacts{settings, SkypeControl1, log};
+
+private:
+    TNoMixer noMixer;
+
+public:
+    TMuteKeeper Mutes;
+    TCallTracker CallTracker;
+    TCallForwarding Forwarding;
+    TRingNotification RingNotify;
 
 private:
     void BuildLayout();

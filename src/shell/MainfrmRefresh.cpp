@@ -80,8 +80,7 @@ void TMainForm::RefreshWindow() {
         log.WriteLog(QStringLiteral("1.2.5- done updating Message list"));
         UpdateContainerGUI();
         log.WriteLog(QStringLiteral("1.2.6- done updating Container GUI"));
-        ElTabCallForwarding->lblSkypeOutBalance->SetCaption(state.SkypeOutBalanceText +
-                                                            QStringLiteral(" Euros"));
+        ElTabCallForwarding->lblSkypeOutBalance->SetCaption(Forwarding.BalanceCaption());
         log.WriteLog(QStringLiteral("1.2.7- Going into User relevant GUI updating"));
         log.WriteLog(QStringLiteral("1.2.8- username is: ") + handle());
         ShowAdvancedMode(settings.CurrentOwner().AdvancedMode());

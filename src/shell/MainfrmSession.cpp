@@ -116,13 +116,6 @@ void TMainForm::SkypeControl1Pong() {
     });
 }
 
-void TMainForm::SkypeControl1CallInfo(int callId, TSkypeCallProperty property, const QByteArray &data) {
-    Guarded(log, [&] {
-        log.WriteLog(
-            QStringLiteral("SkypeControl1CallInfo: %1 %2 %3").arg(callId).arg(Word(property), Text(data)));
-    });
-}
-
 void TMainForm::SkypeControl1MessageInfo(int messageId, TSkypeMessageProperty property,
                                          const QByteArray &data) {
     Guarded(log, [&] {
@@ -160,23 +153,6 @@ void TMainForm::SkypeControl1AudioInInfo(const QByteArray &device) {
 
 void TMainForm::SkypeControl1AudioOutInfo(const QByteArray &device) {
     Guarded(log, [&] { log.WriteLog(QStringLiteral("SkypeControl1AudioOutInfo: ") + Text(device)); });
-}
-
-void TMainForm::SkypeControl1MuteInfo(bool muted) {
-    Guarded(log, [&] { log.WriteLog(QStringLiteral("SkypeControl1MuteInfo: ") + TTraceLog::Bool(muted)); });
-}
-
-void TMainForm::SkypeControl1PrivilegeInfo(TSkypePrivilege privilege, bool granted) {
-    Guarded(log, [&] {
-        log.WriteLog(QStringLiteral("SkypeControl1PrivilegeInfo: %1 %2")
-                         .arg(Word(privilege), TTraceLog::Bool(granted)));
-    });
-}
-
-void TMainForm::SkypeControl1ProfileInfo(TSkypeProfile property, const QByteArray &data) {
-    Guarded(log, [&] {
-        log.WriteLog(QStringLiteral("SkypeControl1ProfileInfo: %1 %2").arg(Word(property), Text(data)));
-    });
 }
 
 void TMainForm::SkypeControl1VersionInfo(const QByteArray &version) {

@@ -1,0 +1,117 @@
+#pragma once
+// Call forwarding: an incoming call is answered, a second call goes to the user's regular phone or to
+// another Skype user, and when that one answers the incoming call joins its conference. When either
+// call ends, the other ends too. Also the SkypeOut balance that forwarding to a phone needs, and the
+// controls of the Call Forwarding page.
+
+#include "calls/CallTracker.h"
+#include "contacts/ContactChoice.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class TMuteKeeper;
+class TPrompts;
+class TSentMessages;
+class TpvlUrl;
+
+// A phone number as typed, without its blanks, dashes, dots and brackets: "+1 555-123 4567" gives
+// "+15551234567". None when what is left is not "+" and digits, or only digits.
+std::optional<QString> NormalisedPhoneNumber(const QString &typed);
+
+class TCallForwarding final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int ReminderMs = 10000;
+    static constexpr int JoinDelayMs = 3000;
+    static constexpr int MuteAgainMs = 1000;
+    static constexpr int MessageHoldSeconds = 10;
+    static inline const QString LineBusyText = QStringLiteral("[Line busy, Please call back in a minute]");
+    static inline const QString ForwardedText =
+        QStringLiteral("[Automated Response]: Your call is being forwarded");
+    static inline const QString ReminderText = QStringLiteral(
+        "[Automated Response]: Please wait a few seconds, while your call is being forwarded to: ");
+
+    struct TTimers {
+        QTimer &tmrSendCallForwardResponse;
+        QTimer &tmrMuteStuff;
+    };
+
+    // Connects the two timers' timeouts and its own join timer; the window owns the two timers.
+    TCallForwarding(TSettingsStore &settings, TSharedState &state, TSkypeControl &skype, TTraceLog &log,
+                    TCallTracker &tracker, TSentMessages &sentMessages, TMuteKeeper &mutes, TPrompts &prompts,
+                    TpvlUrl &launcher, TTimers timers, QObject *parent = nullptr);
+
+    // The window's refresh, and the settings save.
+    std::function<void()> RefreshWindow;
+    std::function<void()> SaveSettings;
+    // The Skype names that a picker may offer, with their labels and status images.
+    std::function<TContactChoices()> ContactChoices;
+
+    // Forwarding is on and can work: a target of the right form and, for a phone, SkypeOut credit.
+    bool ForwardingActive() const;
+    bool IsForwardContact(const QString &handle) const;
+    // The call tracker's forwarding step: true when forwarding took the notification.
+    bool Branch(const TCallEvent &event);
+    void EndForwardedPair(int callId);
+    bool ForwardingUnderWay() const { return !ForwardedCaller.isEmpty(); }
+    bool IsPairCall(int callId) const {
+        return callId > 0 && (callId == IncomingCallId || callId == OutgoingCallId);
+    }
+
+    void tmrSendCallForwardResponseTimer();
+    void tmrJoinConferenceTimer();
+    void tmrMuteStuffTimer();
+
+    // SkypeOut: the privilege asks for the balance; the balance and its currency come from Skype.
+    void SkypeControl1PrivilegeInfo(TSkypePrivilege privilege, bool granted);
+    void SkypeControl1ProfileInfo(TSkypeProfile profile, const QByteArray &value);
+    // "2.07 EUR"; "0.00" and the currency with no credit; empty until Skype reported a balance.
+    QString BalanceCaption() const;
+
+    // Clicks of the Call Forwarding page.
+    void chkrdoForwardCallsClick();
+    void ElRdoEnableFwrdPSTNClick(bool pstnChecked);
+    void ElRdoFwrdAllCallsClick(bool allChecked);
+    void btnChangePSTNClick(const QString &shown);
+    void btnChangeSkypeUsernameClick();
+    void ElURLLabel2Click();
+
+    QString ForwardedCaller;
+    QString ForwardTarget;
+    int IncomingCallId = 0;
+    int OutgoingCallId = 0;
+    // The 3-second wait before the join.
+    QTimer tmrJoinConference;
+
+private:
+    QString ConfiguredTarget() const;
+    void StartForwarding(const TCallEvent &event);
+    void Rules(const TCallEvent &event);
+    void MuteBoth();
+    void Reset();
+    void Changed();
+    void OpenPage(const QString &path);
+
+    TSettingsStore &settings;
+    TSharedState &state;
+    TSkypeControl &skype;
+    TTraceLog &log;
+    TCallTracker &tracker;
+    TSentMessages &sentMessages;
+    TMuteKeeper &mutes;
+    TPrompts &prompts;
+    TpvlUrl &launcher;
+    TTimers timers;
+    QString currency;
+};
+
+// A number asked for with an input box and stored when it differs: normalised, or refused with a
+// message. True when it was stored.
+bool AskPhoneNumber(TPrompts &prompts, const QString &caption, const QString &prompt, const QString &shown,
+                    const std::function<void(const QString &)> &store);

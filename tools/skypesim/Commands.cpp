@@ -208,8 +208,10 @@ QString TSimCommands::SetCall(QString rest) {
     if (!World.Calls.contains(id)) return InvalidCallId;
     TSimCall &call = World.Calls[id];
     if (property == "STATUS" && value == "FINISHED") {
-        if (IsActive(call.Status))
+        if (IsActive(call.Status)) {
             call.Status = call.AnsweredMs ? QStringLiteral("FINISHED") : QStringLiteral("CANCELLED");
+            if (call.ConfId == id) EndConference(id);
+        }
         return CallStatusText(id);
     }
     if (property == "STATUS" && value == "INPROGRESS" &&
@@ -228,6 +230,8 @@ QString TSimCommands::SetCall(QString rest) {
         if (!ok || !World.Calls.contains(host)) return InvalidCallId;
         call.ConfId = host;
         World.Calls[host].ConfId = host;
+        // The host call reports its conference after the reply.
+        QTimer::singleShot(0, this, [this, host] { Notify(QStringLiteral("CALL %1 CONF_ID %1").arg(host)); });
         return QStringLiteral("CALL %1 CONF_ID %2").arg(id).arg(host);
     }
     if (property == "SEEN") {
@@ -288,15 +292,51 @@ QString TSimCommands::PlaceCall(const QString &target) {
     call.StartedMs = QDateTime::currentMSecsSinceEpoch();
     World.Calls.insert(call.Id, call);
 
-    const QString ringing =
-        TSimWorld::IsPhoneNumber(partner) ? QStringLiteral("EARLYMEDIA") : QStringLiteral("RINGING");
+    const bool phone = TSimWorld::IsPhoneNumber(partner);
+    const QString ringing = phone ? QStringLiteral("EARLYMEDIA") : QStringLiteral("RINGING");
     AdvanceLater(call.Id, RoutingAfterMs, {"UNPLACED"}, QStringLiteral("ROUTING"));
+    // A SkypeOut call without the privilege or without credit fails once it is routed.
+    if (phone && (!World.Privileges.value(QStringLiteral("SKYPEOUT")) ||
+                  World.Profile.value(QStringLiteral("PSTN_BALANCE")).toLongLong() <= 0)) {
+        AdvanceLater(call.Id, RingingAfterMs, {"ROUTING"}, QStringLiteral("FAILED"));
+        return CallStatusText(call.Id);
+    }
     AdvanceLater(call.Id, RingingAfterMs, {"ROUTING"}, ringing);
     const TSimCallRule rule = World.RuleFor(partner);
-    if (rule.Outcome != "none")
-        AdvanceLater(call.Id, RingingAfterMs + rule.AfterMs, {ringing},
-                     rule.Outcome == "answer" ? QStringLiteral("INPROGRESS") : QStringLiteral("REFUSED"));
+    static const QMap<QString, QString> outcomes = {
+        {"answer", "INPROGRESS"}, {"refuse", "REFUSED"}, {"fail", "FAILED"}, {"busy", "BUSY"}};
+    if (outcomes.contains(rule.Outcome))
+        AdvanceLater(call.Id, RingingAfterMs + rule.AfterMs, {ringing}, outcomes.value(rule.Outcome));
     return CallStatusText(call.Id);
+}
+
+TSimResult TSimCommands::UserCalls(const QString &target) {
+    if (!World.LoggedIn) return {0, QStringLiteral("nobody is logged in")};
+    const QString reply = PlaceCall(target);
+    if (!reply.startsWith(QLatin1String("CALL "))) return {0, reply};
+    Notify(reply);
+    return {World.NextCallId - 1, {}};
+}
+
+QString TSimCommands::SetBalance(qint64 hundredths) {
+    if (hundredths < 0) return QStringLiteral("the balance is not negative");
+    World.Profile.insert(QStringLiteral("PSTN_BALANCE"), QString::number(hundredths));
+    Notify(QStringLiteral("PROFILE PSTN_BALANCE %1").arg(hundredths));
+    return {};
+}
+
+QString TSimCommands::SetPrivilege(const QString &privilege, bool granted) {
+    if (!World.Privileges.contains(privilege)) return QStringLiteral("unknown privilege %1").arg(privilege);
+    World.Privileges.insert(privilege, granted);
+    Notify(QStringLiteral("PRIVILEGE %1 %2").arg(privilege, granted ? "TRUE" : "FALSE"));
+    return {};
+}
+
+void TSimCommands::EndConference(int host) {
+    // The host call ended: every call joined into it ends as well.
+    for (auto it = World.Calls.cbegin(); it != World.Calls.cend(); ++it)
+        if (it->Id != host && it->ConfId == host && IsActive(it->Status))
+            AdvanceLater(it->Id, 0, {it->Status}, QStringLiteral("FINISHED"));
 }
 
 QString TSimCommands::SendMessage(QString rest) {
@@ -504,6 +544,7 @@ void TSimCommands::Advance(int id, const QStringList &from, const QString &statu
     if (status == "INPROGRESS" && !World.Calls[id].AnsweredMs)
         World.Calls[id].AnsweredMs = QDateTime::currentMSecsSinceEpoch();
     Notify(CallStatusText(id));
+    if (!IsActive(status) && World.Calls[id].ConfId == id) EndConference(id);
 }
 
 void TSimCommands::AdvanceLater(int id, int afterMs, const QStringList &from, const QString &status) {

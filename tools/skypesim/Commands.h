@@ -40,6 +40,10 @@ public:
     QString RemoveFriend(const QString &handle);
     QString AnswerCall(int id);
     QString EndCall(int id);
+    // The user places a call at the Skype window: its UNPLACED is notified, the rest follows.
+    TSimResult UserCalls(const QString &target);
+    QString SetBalance(qint64 hundredths);
+    QString SetPrivilege(const QString &privilege, bool granted);
     QString SetContactProperty(const QString &handle, const QString &property, const QString &value);
     QString SetUserStatus(const QString &status);
     void SetConnStatus(const QString &status);
@@ -69,6 +73,7 @@ private:
     QString CallStatusText(int id) const;
     // Moves a call on to status, and tells the client, if it is still in one of the states in from.
     void Advance(int id, const QStringList &from, const QString &status);
+    void EndConference(int host);
     void AdvanceLater(int id, int afterMs, const QStringList &from, const QString &status);
 
     TSimWorld &World;

@@ -83,6 +83,18 @@ void TSimControl::EndCall(int id) {
     Check(Api.Commands().EndCall(id));
 }
 
+int TSimControl::UserCalls(const QString &target) {
+    return Checked(Api.Commands().UserCalls(target));
+}
+
+void TSimControl::SetBalance(qlonglong hundredths) {
+    Check(Api.Commands().SetBalance(hundredths));
+}
+
+void TSimControl::SetPrivilege(const QString &privilege, bool granted) {
+    Check(Api.Commands().SetPrivilege(privilege, granted));
+}
+
 void TSimControl::SetContactProperty(const QString &handle, const QString &property, const QString &value) {
     Check(Api.Commands().SetContactProperty(handle, property, value));
 }

@@ -29,6 +29,9 @@ public Q_SLOTS:
     int Ring(const QString &handle);
     void AnswerCall(int id);
     void EndCall(int id);
+    int UserCalls(const QString &target);
+    void SetBalance(qlonglong hundredths);
+    void SetPrivilege(const QString &privilege, bool granted);
     void SetContactProperty(const QString &handle, const QString &property, const QString &value);
     void SetAuthorization(const QString &policy);
     int ReleaseAuthorization();

@@ -34,7 +34,7 @@ TSimCallRule RuleOf(const QJsonObject &object) {
 }
 
 bool ValidRule(const TSimCallRule &rule) {
-    return QStringList{"answer", "refuse", "none"}.contains(rule.Outcome) && rule.AfterMs >= 0;
+    return QStringList{"answer", "refuse", "fail", "busy", "none"}.contains(rule.Outcome) && rule.AfterMs >= 0;
 }
 } // namespace
 
@@ -120,7 +120,7 @@ std::optional<TSimWorld> TSimWorld::Load(const QString &path, QString *error) {
     for (const TSimCallRule &rule : std::as_const(world.CallRules))
         rulesValid = rulesValid && ValidRule(rule);
     if (!rulesValid) {
-        *error = QStringLiteral("a call rule needs outcome answer, refuse or none and after >= 0");
+        *error = QStringLiteral("a call rule needs outcome answer, refuse, fail, busy or none and after >= 0");
         return std::nullopt;
     }
     return world;

@@ -13,7 +13,7 @@
 using TSimProperties = QMap<QString, QString>; // property word -> value
 
 struct TSimCallRule {
-    QString Outcome = QStringLiteral("none"); // "answer", "refuse" or "none" (rings until ended)
+    QString Outcome = QStringLiteral("none"); // "answer", "refuse", "fail", "busy" or "none" (rings on)
     int AfterMs = 2000;                       // from ringing to the outcome
 };
 

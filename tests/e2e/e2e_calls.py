@@ -1,0 +1,150 @@
+#!/usr/bin/python3
+"""End-to-end run of call handling: orvi under Xvfb against skypesim on a private bus. Forwarding to a
+phone that answers (answer, call, join, both legs end), to a phone that fails, the ring notification,
+and the user's own call to a stranger, read from skypesim's list of commands.
+
+Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_calls.py --build BUILD --source SRC
+"""
+
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from orvi_e2e import RESULTS, Session, check, wait_for  # noqa: E402
+
+PHONE = "+15551234567"      # answers after 4 s in the demo world
+FAILING = "+15550000000"    # fails after 1 s
+SILENT = "+15557654321"     # rings until someone ends the call
+
+
+def settings(forward_to="", ring_to="", rings=2):
+    forwarding = "True" if forward_to else "False"
+    notify = "True" if ring_to else "False"
+    return ("<Settings><LogFile>True</LogFile><FirstTime>False</FirstTime>"
+            "<LastOwnerSkypeUsername>alice</LastOwnerSkypeUsername>"
+            "<Owner><SkypeHandle>alice</SkypeHandle><AdvancedMode>True</AdvancedMode><CallForwarding>"
+            f"<CallForwarding_Enabled>{forwarding}</CallForwarding_Enabled><ForwardAllCalls>True</ForwardAllCalls>"
+            f"<NotifyByRingMyRegularPhone><Enabled>{notify}</Enabled><Number>{ring_to}</Number>"
+            f"<RingsBeforeHangup>{rings}</RingsBeforeHangup></NotifyByRingMyRegularPhone>"
+            f"<ForwardToPSTN><Enabled>True</Enabled><Number>{forward_to}</Number></ForwardToPSTN>"
+            "</CallForwarding></Owner></Settings>")
+
+
+def start_orvi(s, text):
+    with open(os.path.join(s.home, "Settings.xml"), "w") as f:
+        f.write(text)
+    # The trace log of an earlier run would answer the wait below.
+    if os.path.exists(os.path.join(s.home, "Debug.log")):
+        os.remove(os.path.join(s.home, "Debug.log"))
+    orvi = s.start(s.orvi_argv(), stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: "PSTN_BALANCEdata: 207" in s.log(), 40), "orvi attached and read the SkypeOut balance")
+    return orvi
+
+
+def stop_orvi(orvi):
+    orvi.send_signal(signal.SIGTERM)
+    try:
+        orvi.wait(15)
+    except subprocess.TimeoutExpired:
+        orvi.kill()
+
+
+def ring(s, caller):
+    return int(re.search(r"\d+", s.skypesim("Ring", caller)).group(0))
+
+
+def placed_id(s, target):
+    """The id of the last call skypesim placed to the target, from its call list."""
+    found = re.findall(r"CALL (\d+) PARTNER_HANDLE " + re.escape(target), s.log())
+    return int(found[-1]) if found else None
+
+
+def forwarding_walk(s):
+    orvi = start_orvi(s, settings(forward_to=PHONE))
+
+    # The user's own call to a stranger is not touched.
+    s.skypesim("ClearCommands")
+    own = int(re.search(r"\d+", s.skypesim("UserCalls", "zed")).group(0))
+    time.sleep(2)
+    check(not any(c.startswith(f"SET CALL {own} ") or c.startswith("MESSAGE zed") for c in s.commands()),
+          "the user's own call to a stranger is not touched")
+    s.skypesim("EndCall", str(own))
+
+    s.skypesim("ClearCommands")
+    rung = time.monotonic()
+    bob = ring(s, "bob")
+    check(wait_for(lambda: f"CALL {PHONE}" in s.commands(), 10, step=0.01), "the phone is called")
+    print(f"bob's RINGING to the program's CALL to the target: {time.monotonic() - rung:.3f} s", flush=True)
+    commands = s.commands()
+    check(f"SET CALL {bob} STATUS INPROGRESS" in commands, "bob's call is answered")
+    check(commands.index(f"SET CALL {bob} STATUS INPROGRESS") < commands.index(f"CALL {PHONE}"),
+          "the answer comes before the call to the phone")
+    check("MESSAGE bob [Automated Response]: Your call is being forwarded" in commands, "bob is told by chat")
+    phone = wait_for(lambda: placed_id(s, PHONE), 10)
+    check(phone is not None, "the program learned the outgoing call's id")
+    joined = wait_for(lambda: f"SET CALL {bob} JOIN_CONFERENCE {phone}" in s.commands(), 20)
+    check(joined, "bob's call joins the phone call's conference after the phone answers")
+    check(not any("Line busy" in c for c in s.commands()), "the outgoing leg gets no line-busy answer")
+    check(f"SET CALL {phone} STATUS  FINISHED" not in s.commands(), "the outgoing leg is not hung up while on")
+
+    s.skypesim("EndCall", str(bob))
+    check(wait_for(lambda: f"SET CALL {phone} STATUS  FINISHED" in s.commands(), 10),
+          "bob hangs up: the phone call ends too")
+    time.sleep(1)
+    check(s.commands().count(f"SET CALL {phone} STATUS  FINISHED") == 1, "the phone call is ended once")
+    check(orvi.poll() is None, "orvi still runs after the pair ended")
+    stop_orvi(orvi)
+
+
+def failing_target(s):
+    orvi = start_orvi(s, settings(forward_to=FAILING))
+    s.skypesim("ClearCommands")
+    bob = ring(s, "bob")
+    check(wait_for(lambda: f"CALL {FAILING}" in s.commands(), 10), "the failing number is called")
+    check(wait_for(lambda: f"SET CALL {bob} STATUS  FINISHED" in s.commands(), 15),
+          "the target fails: bob's answered call is ended")
+    check(orvi.poll() is None, "orvi still runs")
+    stop_orvi(orvi)
+
+
+def ring_notification(s):
+    orvi = start_orvi(s, settings(ring_to=SILENT, rings=2))
+    s.skypesim("ClearCommands")
+    started = time.monotonic()
+    ring(s, "bob")
+    check(wait_for(lambda: f"CALL {SILENT}" in s.commands(), 10), "the ring notification calls the phone")
+    notification = wait_for(lambda: placed_id(s, SILENT), 10)
+    ended = wait_for(lambda: f"SET CALL {notification} STATUS  FINISHED" in s.commands(), 30)
+    check(ended, "the phone call is hung up after the set rings")
+    print(f"ring notification hung up after {time.monotonic() - started:.1f} s (2 rings = 10 s)", flush=True)
+    check(s.commands().count(f"CALL {SILENT}") == 1, "its own call to the phone places no second call")
+    stop_orvi(orvi)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--shots", default="")
+    args = parser.parse_args()
+    s = Session(os.path.abspath(args.build), os.path.abspath(args.source), args.shots)
+    try:
+        s.start_display()
+        s.start_presence_server()
+        check(s.start_skypesim(), "skypesim owns com.Skype.API")
+        forwarding_walk(s)
+        failing_target(s)
+        ring_notification(s)
+    finally:
+        s.close()
+    print(f"{RESULTS['passed']} passed, {RESULTS['failed']} failed", flush=True)
+    return 1 if RESULTS["failed"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

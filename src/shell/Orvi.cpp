@@ -1,6 +1,7 @@
 // The program: settings loaded before any window, one running copy, the Skype link on the session bus,
 // the container with the main window, the event loop, and the last save.
 
+#include "platform/linux/AlsaMixer.h"
 #include "platform/linux/Autostart.h"
 #include "platform/linux/DBusSkypeTransport.h"
 #include "platform/linux/UnixSignals.h"
@@ -47,11 +48,12 @@ int main(int argc, char **argv) {
     TMonotonicClock clock;
     TXdgAutostart autostart;
     TXdgDefaultBrowser browser;
+    TAlsaMixer mixer;
 
     TContainerForm container;
     prompts.SetParent(&container);
     container.CreateMainForm(TMainFormServices{settings, transport, prompts, clock, autostart, browser,
-                                               AppPaths::LogFilePath(), parameters});
+                                               AppPaths::LogFilePath(), parameters, &mixer});
     container.ConnectSingleInstance(guard);
     QObject::connect(&container, &TContainerForm::CloseQuery, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

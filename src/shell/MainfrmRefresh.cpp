@@ -9,6 +9,7 @@
 #include "presence/WebPresencePage.h"
 #include "settings/SettingsStore.h"
 #include "shell/Autostart.h"
+#include "shell/Icons.h"
 #include "shell/PageKit.h"
 #include "shell/ResponseDefaults.h"
 
@@ -236,10 +237,12 @@ void TMainForm::FillForwardContacts() {
         Guarded(log, [&] {
             const int found = cache.FindContactByHandle(names.Item(i).value_or(QString()));
             if (found < 0) return;
-            list->addItem(ContactLabel(*cache.Item(found)).toLower());
+            const TXMLUserType contact = *cache.Item(found);
+            list->addItem(
+                new QListWidgetItem(OrviIcons::StatusImage(StatusImageIndex(contact.ONLINESTATUS())),
+                                    ContactLabel(contact).toLower()));
         });
     }
-    // The status marks of the listed contacts come with the contact list feature.
 }
 
 template <class Work> void TMainForm::ViewMenuClick(Work &&work, bool refresh) {

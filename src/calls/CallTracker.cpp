@@ -107,7 +107,7 @@ void TCallTracker::CallInfo(int callId, TSkypeCallProperty property, const QByte
         return;
     }
     RefreshOnCall();
-    Guarded(log, [&] { RunFeatures({callId, record, name, value}); });
+    Guarded(log, [&] { RunFeatures({callId, record, property, name, value}); });
 }
 
 void TCallTracker::RunFeatures(const TCallEvent &event) {

@@ -29,6 +29,7 @@ struct TSharedState;
 struct TCallEvent {
     int callId = 0;
     TXMLCallType record;
+    TSkypeCallProperty property = cpStatus;
     QString name;     // the property word, "STATUS"
     QByteArray value; // as Skype sent it
     bool Incoming() const;

@@ -5,14 +5,13 @@
 
 #include "calls/CallForwardingPage.h"
 #include "settings/SettingsStore.h"
+#include "shell/PageKit.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-
-#include "shell/PageKit.h"
 
 namespace {
 template <typename E> QString Word(E member) {

@@ -100,7 +100,8 @@ orvi=$!
 pids+=($orvi)
 
 connected_or_gone() {
-    ! kill -0 "$orvi" || tail -c "+$logStart" "$log" | grep -q "SkypeControl1Pong"
+    # grep reads to the end: a grep -q that stops early would break the pipe of tail.
+    ! kill -0 "$orvi" || tail -c "+$logStart" "$log" | grep "SkypeControl1Pong" >/dev/null
 }
 wait_for connected_or_gone || fail "Orvi did not connect to the simulated Skype client; see $log"
 kill -0 "$orvi" 2>/dev/null || fail "Orvi ended before it connected; see $log"

@@ -44,3 +44,8 @@ build_and_test "$build-asan" -DORVI_SANITIZE=ON
 
 echo "== Fuzz smoke run"
 FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash "$here/scripts/fuzz-smoke.sh" "$build-fuzz"
+
+# --- Debian packages: build them from the plain build, install them, start the installed program ---
+echo "== Package install test"
+bash "$here/scripts/package-test.sh" "$build"
+# --- end of the package block ---

@@ -55,7 +55,7 @@ public:
 
 class TNoBrowser final : public TDefaultBrowserSource {
 public:
-    std::optional<QStringList> BrowserCommand() const override { return std::nullopt; }
+    TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
 };
 
 // The model with every service it uses; Skype is attached through the fake transport.

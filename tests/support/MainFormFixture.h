@@ -39,7 +39,7 @@ public:
 // A desktop without a registered web browser: links open nothing.
 class TNoBrowser final : public TDefaultBrowserSource {
 public:
-    std::optional<QStringList> BrowserCommand() const override { return std::nullopt; }
+    TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
 };
 
 // A presence notice the window showed.

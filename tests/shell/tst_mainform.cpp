@@ -18,7 +18,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -67,6 +69,7 @@ class TestMainForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void creationWritesItsStepsInOrder();
+    void cleanStartAndAttachLogNoException();
     void ownParametersAreGluedAndForwardedOnesLined();
     void pongConnectsAndAsksFourQueries();
     void sixteenTicksGiveUp();
@@ -90,6 +93,9 @@ private Q_SLOTS:
     void traySwitches();
     void forwardingWarnsOnOldSkype();
     void trayClickToggles();
+    void startHiddenNeedsATray_data();
+    void startHiddenNeedsATray();
+    void secondStartRaisesAnOpenWindow();
     void closingRunsEveryStep_data();
     void closingRunsEveryStep();
     void launchOnStartUpFollowsTheMenu();
@@ -116,6 +122,28 @@ void TestMainForm::creationWritesItsStepsInOrder() {
     QCOMPARE(fixture.form->AttachTimer.interval(), 2000);
     QCOMPARE(fixture.form->PingTimer.interval(), 1000);
     QCOMPARE(StatusText(*fixture.form), QStringLiteral("Not Connected to Skype"));
+}
+
+// An exception is never part of the normal path: a first start with no settings file, attached to
+// Skype, which names a new user and answers the queries, writes no "Exception" line.
+void TestMainForm::cleanStartAndAttachLogNoException() {
+    TMainFormFixture fixture;
+    fixture.transport.autoReply = [](const QByteArray &command) -> QList<QByteArray> {
+        if (command == "GET CURRENTUSERHANDLE") return {"CURRENTUSERHANDLE alice"};
+        if (command == "SEARCH FRIENDS ") return {"USERS bob, carol"};
+        if (command == "GET SKYPEVERSION") return {"SKYPEVERSION 2.0.0.81"};
+        if (command == "GET PRIVILEGE SKYPEOUT") return {"PRIVILEGE SKYPEOUT TRUE"};
+        if (command == "GET USERSTATUS") return {"USERSTATUS ONLINE"};
+        return {};
+    };
+    fixture.container->show();
+    fixture.Connect();
+    for (const char *announcement : {"CONNSTATUS ONLINE", "CURRENTUSERHANDLE alice", "USERSTATUS ONLINE"})
+        fixture.Notify(announcement);
+    QCOMPARE(fixture.settings.CurrentOwner().SkypeHandle(), QStringLiteral("alice"));
+    fixture.form->ElPageControl1->setCurrentWidget(fixture.form->ElTabCallForwarding);
+    const QStringList exceptions = fixture.LogLines().filter(QStringLiteral("Exception"));
+    QVERIFY2(exceptions.isEmpty(), qPrintable(exceptions.join(QLatin1Char('\n'))));
 }
 
 void TestMainForm::ownParametersAreGluedAndForwardedOnesLined() {
@@ -559,6 +587,43 @@ void TestMainForm::trayClickToggles() {
     container.ShowFromTray();
     container.JvAppInstances1InstanceDestroyed();
     QVERIFY(container.isHidden());
+}
+
+void TestMainForm::startHiddenNeedsATray_data() {
+    QTest::addColumn<bool>("startHidden");
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("normal start") << false << true << true;
+    QTest::newRow("hidden in the tray") << true << true << false;
+    QTest::newRow("no tray to hide in") << true << false << true;
+    QTest::newRow("no tray, normal start") << false << false << true;
+}
+
+void TestMainForm::startHiddenNeedsATray() {
+    QFETCH(bool, startHidden);
+    QFETCH(bool, tray);
+    QFETCH(bool, shown);
+    QCOMPARE(TContainerForm::ShowWindowAtStart(startHidden, tray), shown);
+    // The value in the user's settings, on this desktop without a tray.
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QSettings(QStringLiteral("CoolTrayIcon"), QStringLiteral("StartOrviPro"))
+        .setValue(QStringLiteral("StartHidden"), startHidden ? 1 : 0);
+    QVERIFY(!TTrayIcon::IsAvailable());
+    TMainFormFixture fixture;
+    QVERIFY(fixture.container->CoolTrayIcon1Startup());
+}
+
+void TestMainForm::secondStartRaisesAnOpenWindow() {
+    TMainFormFixture fixture;
+    TContainerForm &container = *fixture.container;
+    container.show();
+    container.setWindowState(Qt::WindowMinimized);
+    container.JvAppInstances1InstanceCreated();
+    QVERIFY(container.isVisible());
+    QVERIFY(!container.isMinimized());
+    container.JvAppInstances1InstanceDestroyed();
+    QVERIFY(container.isVisible());
 }
 
 void TestMainForm::closingRunsEveryStep_data() {

@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the program attached to Skype: the retry cycle of discover broadcasts and pings, PONG as the
-// proof of a working link, the owner selection when Skype names its user, Skype logging out, the
-// attach-refused instructions and the chat topic that waits for its chat.
+// proof of a working link, the owner selection when Skype names its user, Skype logging out or
+// going away, the attach-refused instructions, the chat topic that waits for its chat, and the Skype
+// side of closing.
 
 #include "skype/SkypeControlConst.h"
 

@@ -122,6 +122,10 @@ void TestMainForm::creationWritesItsStepsInOrder() {
     QCOMPARE(fixture.form->AttachTimer.interval(), 2000);
     QCOMPARE(fixture.form->PingTimer.interval(), 1000);
     QCOMPARE(StatusText(*fixture.form), QStringLiteral("Not Connected to Skype"));
+    // The nameless owner of a first start is in basic mode: only the web presence page shows.
+    const QTabWidget *pages = fixture.form->ElPageControl1;
+    for (int tab = 0; tab < pages->count(); ++tab)
+        QCOMPARE(pages->isTabVisible(tab), pages->widget(tab) == fixture.form->ElTabPresence);
 }
 
 // An exception is never part of the normal path: a first start with no settings file, attached to

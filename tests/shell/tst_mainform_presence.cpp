@@ -193,7 +193,7 @@ void TestMainFormPresence::closingPublishesOnlyOffline() {
     // Skype answers the closing attach request with its announcements, which arrive while the close
     // waits for the offline update.
     fixture.transport.onBroadcast = [&fixture] {
-        QTimer::singleShot(0, [&fixture] {
+        QTimer::singleShot(0, fixture.form, [&fixture] {
             fixture.transport.DeliverAttach(TMainFormFixture::SkypeWindow, SkypeAttachStatus::Success);
             for (const char *announcement :
                  {"CONNSTATUS ONLINE", "CURRENTUSERHANDLE alice", "USERSTATUS ONLINE"})

@@ -123,8 +123,11 @@ TOwnerSelection TSettingsStore::SelectOwner(const QString &userHandle) {
         }
         if (!written) result.error = QStringLiteral("the user name cannot be stored: %1").arg(userHandle);
     }
+    return result;
+}
+
+void TSettingsStore::EmptyWorkingStores() {
     contactCache.Clear();
     workingDocument.CallStack().Clear();
     workingDocument.IMStack().Clear();
-    return result;
 }

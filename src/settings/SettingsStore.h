@@ -50,11 +50,12 @@ public:
     // The last save as the program ends (its failure is passed over); the views are released.
     void ExitSave();
 
-    // The data steps of putting the owner of a Skype user name in force: find or create the record
-    // (with its four tab records and LastOwnerSkypeUsername), then empty the contact cache, the
-    // CallStack and the IMStack. When the change is not Kept, the caller applies the owner's
-    // settings (which saves) and asks Skype for the friends list again.
+    // Puts the owner of a Skype user name in force: finds or creates the record (with its four tab
+    // records and LastOwnerSkypeUsername). When the change is not Kept, the caller applies the owner's
+    // settings (which saves), then empties the working stores and asks Skype for the friends list again.
     TOwnerSelection SelectOwner(const QString &userHandle);
+    // Empties the contact cache, the CallStack and the IMStack: the records of the user before.
+    void EmptyWorkingStores();
 
     // The trace log's switch: LogFile of the settings root, read anew each time.
     bool LogFile() const override { return settingsRoot.LogFile(); }

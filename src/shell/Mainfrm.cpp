@@ -15,7 +15,6 @@
 #include <QTabWidget>
 
 namespace {
-constexpr int SkypeProtocol = 4;
 constexpr int MinimumSplashScreens = 4;
 constexpr int ConnectedImage = 7;
 constexpr int NotConnectedImage = 8;
@@ -185,11 +184,11 @@ void TMainForm::AcceptWebCommand(const QString &text) {
 
 void TMainForm::CloseSequence() {
     closing = true;
+    // Skype may be slow to answer, or gone: no closing step waits long for it.
+    SkypeControl1.SetSendTimeLimit(TSessionSupervisor::ClosingSendTimeLimitMs);
     // Un-muting the speakers joins here with the mixer feature.
-    Presence.PublishPresence(WebStatus::Offline, true);
-    SkypeControl1.Attach(SkypeProtocol);
-    SkypeControl1.SendCommand("MESSAGE " + state.SyncPartner + " [URLSYNCTerminate]" +
-                              settings.CurrentOwner().SkypeHandle().toUtf8());
+    Presence.PublishClosingOffline();
+    supervisor.Close();
     SetRunEntry(autostart, log, !settings.SettingsRoot().LaunchOnStartUp());
     // The offline update was started first; it gets a short chance to arrive before the program ends.
     WaitForPresenceUpdates();

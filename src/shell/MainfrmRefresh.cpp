@@ -112,7 +112,7 @@ void TMainForm::UpdateTabs() {
                             {modes.CallForwardingTabIndex, ElTabCallForwarding, mnuTabCallForwarding},
                             {modes.BrowserSyncTabIndex, ElTabOrviCommunity, mnuTabOrviCommunity}};
         for (const auto &feature : featurePages) {
-            const bool visible = modes.Entry(feature.index).Visible();
+            const bool visible = modes.TabVisible(feature.index);
             const int tab = ElPageControl1->indexOf(feature.page);
             const bool displayed = ElPageControl1->currentIndex() == tab;
             // Leave the page before its tab goes, so the tab bar does not pick another page itself.

@@ -81,7 +81,10 @@ void TMainForm::SkypeControl1AttachRefused() {
 }
 
 void TMainForm::SkypeControl1APINotAvailable() {
-    Guarded(log, [&] { log.WriteLog(QStringLiteral("SkypeControl1APINotAvailable")); });
+    Guarded(log, [&] {
+        log.WriteLog(QStringLiteral("SkypeControl1APINotAvailable"));
+        supervisor.APINotAvailable();
+    });
 }
 
 void TMainForm::SkypeControl1APIAvailable() {

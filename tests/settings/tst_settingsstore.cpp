@@ -206,6 +206,9 @@ void TestSettingsStore::switchingEmptiesTheWorkingStores() {
     QCOMPARE(store.ContactCache().Count(), 1);
 
     QCOMPARE(int(store.SelectOwner(QStringLiteral("alice")).change), int(TOwnerChange::Created));
+    // Emptied only once the new owner's settings are applied.
+    QCOMPARE(store.ContactCache().Count(), 1);
+    store.EmptyWorkingStores();
     QCOMPARE(store.ContactCache().Count(), 0);
     QCOMPARE(working.CallStack().Count(), 0);
     QCOMPARE(working.IMStack().IndexOfChatMessage(34), -1);
@@ -215,6 +218,7 @@ void TestSettingsStore::switchingEmptiesTheWorkingStores() {
     QCOMPARE(store.SaveSettings(), QString());
     QVERIFY(!ReadFile(fixedPath).contains("CHATMSG")); // the working document is never saved
     QCOMPARE(int(store.SelectOwner(QString()).change), int(TOwnerChange::Switched));
+    store.EmptyWorkingStores();
     QCOMPARE(working.CallStack().IndexOfCall(12), -1);
 }
 

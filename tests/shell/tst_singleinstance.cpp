@@ -124,6 +124,19 @@ private Q_SLOTS:
         QVERIFY(EndedAcknowledged(sender));
     }
 
+    // Parameters the running copy would refuse are not sent, and the reason is given.
+    void oversizedParametersAreNotSent() {
+        TSingleInstance primary(SettingsFolder());
+        QCOMPARE(primary.Claim(), TSingleInstance::TRole::Primary);
+        TSingleInstance second(SettingsFolder());
+        QCOMPARE(second.Claim(), TSingleInstance::TRole::Secondary);
+        const QString huge(TSingleInstance::MaxMessageBytes, QLatin1Char('x'));
+        QCOMPARE(second.SendToPrimary({huge}, 5000),
+                 QStringLiteral("the parameters are %1 bytes long; the running copy takes at most %2")
+                     .arg(TSingleInstance::MaxMessageBytes + 1)
+                     .arg(TSingleInstance::MaxMessageBytes));
+    }
+
     void sendGivesUpAtTheTimeLimit_data() {
         QTest::addColumn<bool>("socketRemoved");
         QTest::newRow("running copy does not answer") << false;
@@ -140,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(second.Claim(), TSingleInstance::TRole::Secondary);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!second.SendToPrimary({QStringLiteral("IMTO://alice/")}, 300));
+        QCOMPARE(second.SendToPrimary({QStringLiteral("IMTO://alice/")}, 300),
+                 QStringLiteral("the running copy did not take the parameters"));
         QVERIFY2(clock.elapsed() < 5000, "the wait outlived its limit by far"); // a hang guard, not a timing
     }
 

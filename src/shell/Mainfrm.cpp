@@ -47,12 +47,12 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
     settings.OnSaveFailed = [this, &prompts = services.prompts](const QString &problem, bool tellUser) {
         log.WriteLog(QStringLiteral("Settings not saved: ") + problem);
         if (tellUser)
-            QTimer::singleShot(0, this, [&prompts, problem] {
-                prompts.Inform(tr("Settings not saved"),
-                               tr("Orvi could not save its settings (%1).\n\nThe changes are kept while "
-                                  "Orvi runs, and every later change tries again to save them.")
-                                   .arg(problem),
-                               TPrompts::TIcon::Warning);
+            QTimer::singleShot(0, this, [prompts = &prompts, problem] {
+                prompts->Inform(tr("Settings not saved"),
+                                tr("Orvi could not save its settings (%1).\n\nThe changes are kept while "
+                                   "Orvi runs, and every later change tries again to save them.")
+                                    .arg(problem),
+                                TPrompts::TIcon::Warning);
             });
     };
     modes.OnAdvancedModeShown = [this](bool advanced) { ShowAdvancedMode(advanced); };

@@ -119,8 +119,8 @@ void TestMainForm::ownParametersAreGluedAndForwardedOnesLined() {
     fixture.container->JvAppInstances1CmdLineReceived({"IMTO://al", "ice/"});
     QFile log(fixture.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
-    // The parameters go on one line, their line break shown escaped.
-    QVERIFY(log.readAll().contains(" : AcceptWebCommand: IMTO://al\\r\\nice/\r\n"));
+    // The parameters go on one line, their line breaks shown escaped.
+    QVERIFY(log.readAll().contains(" : AcceptWebCommand: IMTO://al\\r\\nice/\\r\\n\r\n"));
 }
 
 void TestMainForm::pongConnectsAndAsksFourQueries() {

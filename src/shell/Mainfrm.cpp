@@ -9,6 +9,7 @@
 #include "shell/Autostart.h"
 #include "shell/Icons.h"
 #include "shell/PageKit.h"
+#include "shell/Prompts.h"
 #include "shell/SingleInstance.h"
 
 #include <QComboBox>
@@ -40,6 +41,19 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
         return TPresenceNoticeDialog::Ask(caption, text, window());
     };
     SetUpTimers();
+    // A failed save is logged with its reason; the user hears of the first one, once the handler
+    // that saved has returned.
+    settings.OnSaveFailed = [this, &prompts = services.prompts](const QString &problem, bool tellUser) {
+        log.WriteLog(QStringLiteral("Settings not saved: ") + problem);
+        if (tellUser)
+            QTimer::singleShot(0, this, [prompts = &prompts, problem] {
+                prompts->Inform(tr("Settings not saved"),
+                                tr("Orvi could not save its settings (%1).\n\nThe changes are kept while "
+                                   "Orvi runs, and every later change tries again to save them.")
+                                    .arg(problem),
+                                TPrompts::TIcon::Warning);
+            });
+    };
     modes.OnAdvancedModeShown = [this](bool advanced) { ShowAdvancedMode(advanced); };
 
     // 1. The list of sent messages is the member above, empty.
@@ -75,7 +89,9 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
     supervisor.StartAttachCycle();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    settings.OnSaveFailed = nullptr;
+}
 
 void TMainForm::SetUpTimers() {
     const struct {
@@ -164,7 +180,7 @@ void TMainForm::ApplyOwnerSettings() {
 }
 
 void TMainForm::SaveSettings() {
-    if (!settings.SaveSettings().isEmpty()) Guarded(log, [&] { log.WriteLog(QStringLiteral("Exception")); });
+    settings.SaveSettings(); // a failure is told through OnSaveFailed
 }
 
 void TMainForm::ShowConnection(bool connected) {

@@ -345,9 +345,10 @@ private Q_SLOTS:
         QCOMPARE(f.view.errors, expected);
         QFile trace(f.log.LogFilePath());
         QVERIFY(trace.open(QIODevice::ReadOnly));
-        QVERIFY(
-            QString::fromLocal8Bit(trace.readAll())
-                .contains(QStringLiteral("ShowPresenceServerError: ") + (skypeConnected ? TextA : TextB)));
+        // The message goes on one line of the log, its line breaks escaped.
+        QVERIFY(QString::fromLocal8Bit(trace.readAll())
+                    .contains(QStringLiteral("ShowPresenceServerError: ") +
+                              TTraceLog::Escaped(skypeConnected ? TextA : TextB) + QStringLiteral("\r\n")));
         QCOMPARE(f.shared.DontShowAgain, noticeEnabled && dontShowAgain);
         TSettingsStore saved({f.SavedFile(), f.SavedFile()});
         saved.Load();

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void closingRunsEveryStep_data();
     void closingRunsEveryStep();
     void launchOnStartUpFollowsTheMenu();
+    void failedSaveIsToldOnceAndLogged();
 };
 
 void TestMainForm::creationWritesItsStepsInOrder() {
@@ -156,7 +157,8 @@ void TestMainForm::ownParametersAreGluedAndForwardedOnesLined() {
     fixture.container->JvAppInstances1CmdLineReceived({"IMTO://al", "ice/"});
     QFile log(fixture.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY(log.readAll().contains(" : AcceptWebCommand: IMTO://al\r\nice/\r\n"));
+    // The parameters go on one line, their line breaks shown escaped.
+    QVERIFY(log.readAll().contains(" : AcceptWebCommand: IMTO://al\\r\\nice/\\r\\n\r\n"));
 }
 
 void TestMainForm::pongConnectsAndAsksFourQueries() {
@@ -697,6 +699,39 @@ void TestMainForm::launchOnStartUpFollowsTheMenu() {
     QVERIFY(form.TBMnuLaunchOnStartUp->isChecked());
     QCOMPARE(fixture.autostart.userEntries, (QList<bool>{false, true}));
     QVERIFY(LoadSettings(fixture.dir.filePath("Settings.xml")).root.LaunchOnStartUp());
+}
+
+void TestMainForm::failedSaveIsToldOnceAndLogged() {
+    TMainFormFixture fixture(Alice(true));
+    const QString path = fixture.dir.filePath("Settings.xml");
+    QVERIFY(QFile::remove(path) && QDir().mkdir(path)); // a folder in its place stops root as well
+    fixture.form->ToggleAutoResponder();
+    fixture.form->ToggleAutoResponder();
+    fixture.form->ToggleAutoResponder();
+    auto told = [&] {
+        return std::count_if(fixture.prompts.shown.begin(), fixture.prompts.shown.end(),
+                             [](const TShownPrompt &shown) { return shown.caption == "Settings not saved"; });
+    };
+    QTRY_COMPARE(told(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(told(), 1); // once per run
+    const TShownPrompt &shown = fixture.prompts.shown.constLast();
+    QVERIFY2(shown.text.contains(path), qPrintable(shown.text));
+    QCOMPARE(shown.icon, TPrompts::TIcon::Warning);
+    // Every failed save is logged with the file and the reason.
+    const QStringList failures = fixture.LogLines().filter("Settings not saved: " + path + ": ");
+    QVERIFY2(failures.size() >= 3, qPrintable(fixture.LogLines().join('\n')));
+    QVERIFY(!fixture.LogLines().contains("Exception"));
+    QVERIFY(!QFile::exists(fixture.dir.filePath("bare/Settings.xml")));
+
+    // The settings stayed in memory; the next save once the way is clear writes them.
+    QVERIFY(QDir().rmdir(path));
+    QVERIFY(fixture.settings.CurrentOwner().AutoRespond().AutoRespond_Enabled()); // switched on thrice
+    fixture.form->SaveSettings();
+    const TSettingsLoad saved = LoadSettings(path);
+    QCOMPARE(saved.error, QString());
+    QVERIFY(saved.root.Owner().Item(1)->AutoRespond().AutoRespond_Enabled());
+    QCOMPARE(told(), 1);
 }
 
 QTEST_MAIN(TestMainForm)

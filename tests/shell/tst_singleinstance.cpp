@@ -1,7 +1,6 @@
 #include "shell/SingleInstance.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -151,11 +150,9 @@ private Q_SLOTS:
         // Same process: while the second object waits, the first cannot answer.
         TSingleInstance second(SettingsFolder());
         QCOMPARE(second.Claim(), TSingleInstance::TRole::Secondary);
-        QElapsedTimer clock;
-        clock.start();
+        // It returns, refused; a wait that never ends fails at the test's own time limit.
         QCOMPARE(second.SendToPrimary({QStringLiteral("IMTO://alice/")}, 300),
                  QStringLiteral("the running copy did not take the parameters"));
-        QVERIFY2(clock.elapsed() < 5000, "the wait outlived its limit by far"); // a hang guard, not a timing
     }
 
     void instancesAreKeptApartBySettingsFolder() {

@@ -3,6 +3,7 @@
 // carry their component names (as members and as objectName) so that handlers can be connected to
 // them and tests can find them.
 
+#include "autorespond/AutoResponder.h"
 #include "autorespond/SentMessages.h"
 #include "presence/PresenceModel.h"
 #include "presence/PresenceRelay.h"
@@ -52,7 +53,7 @@ struct TMainFormServices {
     QStringList parameters;
 };
 
-class TMainForm : public QMainWindow, private TSessionView, private TPresenceView {
+class TMainForm : public QMainWindow, private TSessionView, private TPresenceView, private TAutoResponderView {
     Q_OBJECT
 public:
     explicit TMainForm(const TMainFormServices &services, QWidget *parent = nullptr);
@@ -66,7 +67,7 @@ public:
 
     // Settings to window.
     void ApplyOwnerSettings() override;
-    void SaveSettings();
+    void SaveSettings() override;
     void RefreshWindow() override;
     void UpdateTabs();
     // The web presence page's radios, status button and its label.
@@ -93,6 +94,15 @@ public:
     void ElTabCallForwardingShow();
     void TBMnuLaunchOnStartUpClick();
     void TBMnuReconnectSkypeClick();
+    // The Auto Responder page.
+    void SaveAutoRespondSettings();
+    void MessagePickerDrop(const QString &pickerName);
+    void ResponseMessageClick(int index);
+    void btnEditARMsgClick();
+    void btnAddARMsgClick();
+    void btnDeleteARMsgClick();
+    void elResetMessagesClick();
+    void ElTabAutoresponderShow();
 
     // Handlers of SkypeControl1's events: each writes its trace line, then hands over.
     void SkypeControl1AttachSuccess();
@@ -228,6 +238,7 @@ private:
     bool ShowPresenceServerError(const QString &caption, const QString &text) override;
     void ShowWindowNormal() override;
     void ConnectPresenceControls();
+    void ConnectAutoResponderControls();
     void WaitForPresenceUpdates();
     // Refresh steps.
     void ShowAdvancedMode(bool advanced);
@@ -259,6 +270,7 @@ private:
 
 public:
     TPresenceModel Presence;
+    TAutoResponder AutoResponder;
 
 private:
     void BuildLayout();

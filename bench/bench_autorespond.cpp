@@ -71,6 +71,7 @@ int main(int argc, char *argv[]) {
             TSkypeSimProcess::Scenario())) // alice and her friend bob return Fail("skypesim did not start");
 
         QTemporaryDir dir;
+    QTemporaryDir dir;
     TSettingsStore settings(TSettingsLocations{dir.filePath(QStringLiteral("Settings.xml")),
                                                dir.filePath(QStringLiteral("b.xml"))});
     settings.Load();
@@ -95,10 +96,12 @@ int main(int argc, char *argv[]) {
     skype.OnChatMsgInfo = [&](int id, TSkypeChatMsgProperty property, const QByteArray &data) {
         responder.SkypeControl1ChatMsgInfo(id, property, data);
     };
-    // Skype's reply to the auto-response's "MESSAGE": the answer has reached skypesim.
-    qint64 answeredAt = -1;
+    // The message's first notification reaching the program, and Skype's reply to the auto-response's
+    // "MESSAGE": the answer has reached skypesim.
+    qint64 notifiedAt = -1, answeredAt = -1;
     QElapsedTimer timer;
     skype.OnCopyData = [&](const QByteArray &data) {
+        if (notifiedAt < 0 && data.endsWith(" STATUS RECEIVED")) notifiedAt = timer.nsecsElapsed();
         if (answeredAt < 0 && data.endsWith(" STATUS SENDING")) answeredAt = timer.nsecsElapsed();
     };
     if (!skype.Hooked || skype.Attach(4) != 1) return Fail("cannot reach skypesim");
@@ -106,27 +109,39 @@ int main(int argc, char *argv[]) {
         return Fail("skypesim did not attach the bench");
     state.LastSkypeStatus = "AWAY";
 
-    std::vector<double> latencies, bare;
+    // The answer starts after a pause, like a bare call made after the same pause ("cold"); a burst of
+    // calls right after it gives the "warm" round trip. The answer is compared with both.
+    std::vector<double> latencies, own, cold, warm;
     for (int i = 0; i < messages + 5; ++i) {
         clock.Advance(61000);
-        answeredAt = -1;
+        notifiedAt = answeredAt = -1;
         timer.start();
         sim.Control(QStringLiteral("ContactWrites"),
                     {QStringLiteral("bob"), QStringLiteral("hello %1").arg(i)});
         if (!WaitFor([&] { return answeredAt >= 0; }, 5000)) return Fail("a message was not answered");
-        // Skype's later SENT notifications go before the next message and the next bare call.
+        // Skype's later SENT notifications go before the next message and the bare calls.
         WaitFor([] { return false; }, 60);
-        const double roundTrip = BareCallMicros(sim.Owner());
-        if (roundTrip < 0) return Fail("a bare call failed");
+        std::vector<double> burst;
+        for (int call = 0; call < 10; ++call)
+            burst.push_back(BareCallMicros(sim.Owner()));
+        if (std::ranges::count(burst, -1.0) > 0) return Fail("a bare call failed");
         if (i < 5) continue; // warm-up
         latencies.push_back(double(answeredAt) / 1000);
-        bare.push_back(roundTrip);
+        own.push_back(double(answeredAt - notifiedAt) / 1000);
+        cold.push_back(burst.front());
+        warm.push_back(Median(burst));
+        WaitFor([] { return false; }, 60);
     }
-    const double latency = Median(latencies), roundTrip = Median(bare);
+    const double latency = Median(latencies), ownPart = Median(own), coldTrip = Median(cold),
+                 warmTrip = Median(warm);
     std::printf("Chat message to auto-response through skypesim, %d messages, medians\n", messages);
     std::printf("  ContactWrites call -> reply to the answer's MESSAGE : %9.1f us\n", latency);
-    std::printf("  bare call org.orvi.SkypeSim.ClearCommands           : %9.1f us\n", roundTrip);
-    std::printf("  answer time in bare round trips (goal at most 6)    : %9.2f\n", latency / roundTrip);
+    std::printf("  of it, first notification in -> that reply          : %9.1f us\n", ownPart);
+    std::printf("  bare call ClearCommands after the same pause (cold) : %9.1f us\n", coldTrip);
+    std::printf("  bare call ClearCommands in a burst (warm)           : %9.1f us\n", warmTrip);
+    std::printf("  answer time in cold round trips (goal at most 6)    : %9.2f\n", latency / coldTrip);
+    std::printf("  answer time in warm round trips (goal at most 6)    : %9.2f\n", latency / warmTrip);
+    std::printf("  from the first notification, in warm round trips    : %9.2f\n", ownPart / warmTrip);
     std::printf("  chat-message records kept at the end                : %9d\n",
                 settings.WorkingDocument().IMStack().Count());
     return 0;

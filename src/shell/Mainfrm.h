@@ -53,7 +53,10 @@ struct TMainFormServices {
     QStringList parameters;
 };
 
-class TMainForm : public QMainWindow, private TSessionView, private TPresenceView, private TAutoResponderView {
+class TMainForm : public QMainWindow,
+                  private TSessionView,
+                  private TPresenceView,
+                  private TAutoResponderView {
     Q_OBJECT
 public:
     explicit TMainForm(const TMainFormServices &services, QWidget *parent = nullptr);

@@ -9,6 +9,7 @@
 #include "TestDoubles.h"
 
 #include "autorespond/AutoResponder.h"
+#include "contacts/ContactBook.h"
 #include "platform/linux/DBusSkypeTransport.h"
 #include "settings/SettingsStore.h"
 #include "shell/SharedState.h"
@@ -92,7 +93,8 @@ int main(int argc, char *argv[]) {
     TSkypeControl skype(transport);
     TSentMessages sent(clock,
                        [&](const QByteArray &to, const QByteArray &text) { return skype.SendIM(to, text); });
-    TAutoResponder responder(settings, state, skype, log, sent, clock, prompts, view);
+    TContactBook contacts(settings, skype, log);
+    TAutoResponder responder(settings, state, contacts, skype, log, sent, clock, prompts, view);
     skype.OnChatMsgInfo = [&](int id, TSkypeChatMsgProperty property, const QByteArray &data) {
         responder.SkypeControl1ChatMsgInfo(id, property, data);
     };

@@ -2,6 +2,7 @@
 
 #include "autorespond/AutoResponder.h"
 
+#include "contacts/ContactBook.h"
 #include "settings/SettingsStore.h"
 #include "shell/SharedState.h"
 #include "shell/TraceLog.h"
@@ -22,11 +23,11 @@ bool IsAway(const QByteArray &status) {
 }
 } // namespace
 
-TAutoResponder::TAutoResponder(TSettingsStore &settings, TSharedState &state, TSkypeControl &skype,
-                               TTraceLog &log, TSentMessages &sentMessages, const TClock &clock,
-                               TPrompts &prompts, TAutoResponderView &view)
-    : settings(settings), state(state), skype(skype), log(log), sentMessages(sentMessages), clock(clock),
-      prompts(prompts), view(view) {}
+TAutoResponder::TAutoResponder(TSettingsStore &settings, TSharedState &state, const TContactBook &contacts,
+                               TSkypeControl &skype, TTraceLog &log, TSentMessages &sentMessages,
+                               const TClock &clock, TPrompts &prompts, TAutoResponderView &view)
+    : settings(settings), state(state), contacts(contacts), skype(skype), log(log),
+      sentMessages(sentMessages), clock(clock), prompts(prompts), view(view) {}
 
 TXMLAutoRespondType TAutoResponder::AutoRespond() const {
     return settings.CurrentOwner().AutoRespond();
@@ -142,8 +143,7 @@ std::optional<TXMLRespondRuleType> TAutoResponder::ChooseRule(TKind kind, const 
     const TXMLRespondRuleType &stranger = rules[im ? arIMNotOnContacts : arCallNotOnContacts];
     const TXMLRespondRuleType &onCall = rules[im ? arIMOnCall : arCallOnCall];
     const TXMLRespondRuleType &away = rules[im ? arIMAway : arCallAway];
-    if (stranger.Enabled() && settings.ContactCache().FindContactByHandle(QString::fromUtf8(name)) < 0)
-        return stranger;
+    if (stranger.Enabled() && contacts.FindContactByHandle(QString::fromUtf8(name)) < 0) return stranger;
     if (onCall.Enabled() && state.OnCall) return onCall;
     if (away.Enabled() && IsAway(state.LastSkypeStatus)) return away;
     return std::nullopt;

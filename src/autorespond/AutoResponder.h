@@ -18,6 +18,7 @@
 #include <optional>
 
 class TClock;
+class TContactBook;
 class TPrompts;
 class TSettingsStore;
 class TSkypeControl;
@@ -71,9 +72,9 @@ public:
     static constexpr char MasterListPicker[] = "PopARMsgs";
 
     // Every reference must outlive the auto-responder.
-    TAutoResponder(TSettingsStore &settings, TSharedState &state, TSkypeControl &skype, TTraceLog &log,
-                   TSentMessages &sentMessages, const TClock &clock, TPrompts &prompts,
-                   TAutoResponderView &view);
+    TAutoResponder(TSettingsStore &settings, TSharedState &state, const TContactBook &contacts,
+                   TSkypeControl &skype, TTraceLog &log, TSentMessages &sentMessages, const TClock &clock,
+                   TPrompts &prompts, TAutoResponderView &view);
 
     TSyncHooks Sync;
 
@@ -131,6 +132,7 @@ private:
 
     TSettingsStore &settings;
     TSharedState &state;
+    const TContactBook &contacts;
     TSkypeControl &skype;
     TTraceLog &log;
     TSentMessages &sentMessages;

@@ -58,10 +58,6 @@ public:
     int FindContactByFullName(const QString &fullName) const;
     // By display name, then full name, then Skype name; -1 when none matches.
     int ResolveContact(const QString &text) const;
-    // Whether that Skype name is on the contact list.
-    bool IsContact(const QByteArray &handle) const {
-        return FindContactByHandle(QString::fromUtf8(handle)) >= 0;
-    }
 
     // Every contact of the cache as a picker offers it, in cache order.
     TContactChoices Choices() const;

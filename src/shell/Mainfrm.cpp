@@ -34,7 +34,7 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
       modes(services.settings, log, services.prompts, state), relay(sentMessages, state.SkypeConnected),
       browser(services.browser, services.prompts),
       Presence(services.settings, state, SkypeControl1, log, relay, tmrTryPresenceAgain, *this, browser),
-      AutoResponder(services.settings, state, SkypeControl1, log, sentMessages, services.clock,
+      AutoResponder(services.settings, state, Contacts, SkypeControl1, log, sentMessages, services.clock,
                     services.prompts, *this) {
     BuildLayout();
     SkypeControl1.AutoReAttach = true;

@@ -5,6 +5,7 @@
 
 #include "autorespond/AutoResponder.h"
 #include "autorespond/SentMessages.h"
+#include "contacts/ContactBook.h"
 #include "presence/PresenceModel.h"
 #include "presence/PresenceRelay.h"
 #include "shell/FeatureModes.h"
@@ -273,6 +274,7 @@ private:
 
 public:
     TPresenceModel Presence;
+    TContactBook Contacts{settings, SkypeControl1, log};
     TAutoResponder AutoResponder;
 
 private:

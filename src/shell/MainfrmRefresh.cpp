@@ -23,15 +23,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-namespace {
-// What a contact is shown as: its display name, else its full name, else its Skype name.
-QString ContactLabel(const TXMLUserType &contact) {
-    if (!contact.DISPLAYNAME().isEmpty()) return contact.DISPLAYNAME();
-    if (!contact.FULLNAME().isEmpty()) return contact.FULLNAME();
-    return contact.HANDLE();
-}
-} // namespace
-
 void TMainForm::RefreshWindow() {
     const auto handle = [this] { return settings.CurrentOwner().SkypeHandle(); };
     try {

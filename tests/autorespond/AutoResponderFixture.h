@@ -9,6 +9,7 @@
 #include "TestDoubles.h"
 
 #include "autorespond/AutoResponder.h"
+#include "contacts/ContactBook.h"
 #include "settings/SettingsStore.h"
 #include "shell/SharedState.h"
 #include "skype/SkypeControl.h"
@@ -109,12 +110,13 @@ public:
                                    return skype.SendIM(recipient, text);
                                }};
     TScriptedPrompts prompts;
+    TContactBook contacts{settings, skype, log};
     int refreshes = 0;
     int saves = 0;
     int normalRequests = 0;
     bool refreshShows = true;
     TAutoResponderPageState shown;
-    TAutoResponder responder{settings, state, skype, log, sentMessages, clock, prompts, *this};
+    TAutoResponder responder{settings, state, contacts, skype, log, sentMessages, clock, prompts, *this};
 
     // Delivers the replies queued so far, and those they bring, in order.
     void Drain() {

@@ -54,6 +54,8 @@ def run(s):
     orvi = s.start(s.orvi_argv(), stderr=subprocess.DEVNULL)
     check(wait_for(lambda: "SkypeControl1Pong" in s.log(), 30), "orvi attached to skypesim")
     check(wait_for(lambda: "SEARCH FRIENDS " in s.commands(), 10), "orvi asked for the friends list")
+    # The contact book asks Skype about each friend once it has put the friend in the cache.
+    check(wait_for(lambda: "GET USER bob DISPLAYNAME" in s.commands(), 10), "orvi keeps the friends list")
 
     s.skypesim("SetUserStatus", "AWAY")
     check(wait_for(lambda: "SkypeControl1UserStatus: AWAY" in s.log(), 10), "the user went away")
@@ -65,17 +67,18 @@ def run(s):
     check(first is not None and second is not None, "skypesim took bob's two messages")
     check(wait_for(lambda: handled(s, second), 10), "orvi read bob's second message")
     bob = replies_to(s, "bob")
-    check(len(bob) == 1 and bob[0].startswith("MESSAGE bob [Auto Response]: "),
-          f"one auto-response reached bob: {bob}")
-    # Once the program keeps the friends list (it then asks Skype about each friend), bob is a contact
-    # and the away rule answers him; before, everyone counts as not on the list.
-    if "GET USER bob DISPLAYNAME" in s.commands():
-        check(bob == [f"MESSAGE bob {AWAY_IM}"], "bob, a contact, gets the away text")
+    check(bob == [f"MESSAGE bob {AWAY_IM}"], f"one auto-response, the away text, reached bob: {bob}")
 
     # Someone who is not on the contact list gets the not-on-list text.
     s.skypesim("StrangerWrites", "zed", "who are you?")
     check(wait_for(lambda: f"MESSAGE zed {NOT_ON_LIST_IM}" in s.commands(), 10),
           "the stranger gets the not-on-list text")
+
+    # A friend added during the run is a contact at once.
+    s.skypesim("AddFriend", "dave", "Dave Brown")
+    s.skypesim("ContactWrites", "dave", "I added you")
+    check(wait_for(lambda: replies_to(s, "dave"), 10), "the new friend's message is answered")
+    check(replies_to(s, "dave") == [f"MESSAGE dave {AWAY_IM}"], "the new friend gets the away text")
 
     # A message in a group chat is answered privately, to its sender.
     chat = returned(s.skypesim("CreateGroupChat", "['bob', 'carol']"))

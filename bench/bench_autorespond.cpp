@@ -68,10 +68,9 @@ int main(int argc, char *argv[]) {
     if (!QDBusConnection::sessionBus().isConnected())
         return Fail("no session bus; run it under dbus-run-session");
     TSkypeSimProcess sim;
-    if (!sim.Start(
-            TSkypeSimProcess::Scenario())) // alice and her friend bob return Fail("skypesim did not start");
+    // alice and her friend bob.
+    if (!sim.Start(TSkypeSimProcess::Scenario())) return Fail("skypesim did not start");
 
-        QTemporaryDir dir;
     QTemporaryDir dir;
     TSettingsStore settings(TSettingsLocations{dir.filePath(QStringLiteral("Settings.xml")),
                                                dir.filePath(QStringLiteral("b.xml"))});
@@ -89,6 +88,8 @@ int main(int argc, char *argv[]) {
     TScriptedPrompts prompts;
     TNoView view;
 
+    qint64 notifiedAt = -1, answeredAt = -1;
+    QElapsedTimer timer;
     TDBusSkypeTransport transport("OrviBench");
     TSkypeControl skype(transport);
     TSentMessages sent(clock,
@@ -100,8 +101,6 @@ int main(int argc, char *argv[]) {
     };
     // The message's first notification reaching the program, and Skype's reply to the auto-response's
     // "MESSAGE": the answer has reached skypesim.
-    qint64 notifiedAt = -1, answeredAt = -1;
-    QElapsedTimer timer;
     skype.OnCopyData = [&](const QByteArray &data) {
         if (notifiedAt < 0 && data.endsWith(" STATUS RECEIVED")) notifiedAt = timer.nsecsElapsed();
         if (answeredAt < 0 && data.endsWith(" STATUS SENDING")) answeredAt = timer.nsecsElapsed();

@@ -25,18 +25,23 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
     : QMainWindow(parent), SkypeControl1(services.transport), settings(services.settings),
       autostart(services.autostart), parameters(services.parameters),
       log(services.settings, services.logFilePath),
-      sentMessages(services.clock, [this](const QByteArray &recipient,
-                                          const QByteArray &text) { SkypeControl1.SendIM(recipient, text); }),
+      sentMessages(services.clock,
+                   [this](const QByteArray &recipient, const QByteArray &text) {
+                       return SkypeControl1.SendIM(recipient, text);
+                   }),
       supervisor(SkypeControl1, services.settings, log, services.prompts, state, AttachTimer, PingTimer,
                  *this),
       modes(services.settings, log, services.prompts, state), relay(sentMessages, state.SkypeConnected),
       browser(services.browser, services.prompts),
-      Presence(services.settings, state, SkypeControl1, log, relay, tmrTryPresenceAgain, *this, browser) {
+      Presence(services.settings, state, SkypeControl1, log, relay, tmrTryPresenceAgain, *this, browser),
+      AutoResponder(services.settings, state, Contacts, SkypeControl1, log, sentMessages, services.clock,
+                    services.prompts, *this) {
     BuildLayout();
     SkypeControl1.AutoReAttach = true;
     ConnectSkypeEvents();
     ConnectControls();
     ConnectPresenceControls();
+    ConnectAutoResponderControls();
     AskPresenceNotice = [this](const QString &caption, const QString &text) {
         return TPresenceNoticeDialog::Ask(caption, text, window());
     };

@@ -3,6 +3,7 @@
 // carry their component names (as members and as objectName) so that handlers can be connected to
 // them and tests can find them.
 
+#include "autorespond/AutoResponder.h"
 #include "autorespond/SentMessages.h"
 #include "contacts/ContactBook.h"
 #include "presence/PresenceModel.h"
@@ -53,7 +54,10 @@ struct TMainFormServices {
     QStringList parameters;
 };
 
-class TMainForm : public QMainWindow, private TSessionView, private TPresenceView {
+class TMainForm : public QMainWindow,
+                  private TSessionView,
+                  private TPresenceView,
+                  private TAutoResponderView {
     Q_OBJECT
 public:
     explicit TMainForm(const TMainFormServices &services, QWidget *parent = nullptr);
@@ -67,7 +71,7 @@ public:
 
     // Settings to window.
     void ApplyOwnerSettings() override;
-    void SaveSettings();
+    void SaveSettings() override;
     void RefreshWindow() override;
     void UpdateTabs();
     // The web presence page's radios, status button and its label.
@@ -94,6 +98,15 @@ public:
     void ElTabCallForwardingShow();
     void TBMnuLaunchOnStartUpClick();
     void TBMnuReconnectSkypeClick();
+    // The Auto Responder page.
+    void SaveAutoRespondSettings();
+    void MessagePickerDrop(const QString &pickerName);
+    void ResponseMessageClick(int index);
+    void btnEditARMsgClick();
+    void btnAddARMsgClick();
+    void btnDeleteARMsgClick();
+    void elResetMessagesClick();
+    void ElTabAutoresponderShow();
 
     // Handlers of SkypeControl1's events: each writes its trace line, then hands over.
     void SkypeControl1AttachSuccess();
@@ -229,6 +242,7 @@ private:
     bool ShowPresenceServerError(const QString &caption, const QString &text) override;
     void ShowWindowNormal() override;
     void ConnectPresenceControls();
+    void ConnectAutoResponderControls();
     void WaitForPresenceUpdates();
     // Refresh steps.
     void ShowAdvancedMode(bool advanced);
@@ -261,6 +275,7 @@ private:
 public:
     TPresenceModel Presence;
     TContactBook Contacts{settings, SkypeControl1, log};
+    TAutoResponder AutoResponder;
 
 private:
     void BuildLayout();

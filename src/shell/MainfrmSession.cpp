@@ -126,15 +126,6 @@ void TMainForm::SkypeControl1CallInfo(int callId, TSkypeCallProperty property, c
     });
 }
 
-void TMainForm::SkypeControl1MessageInfo(int messageId, TSkypeMessageProperty property,
-                                         const QByteArray &data) {
-    Guarded(log, [&] {
-        log.WriteLog(QStringLiteral("SkypeControl1MessageInfo: %1 %2 %3")
-                         .arg(messageId)
-                         .arg(Word(property), Text(data)));
-    });
-}
-
 void TMainForm::SkypeControl1ConnStatus(TSkypeConnStatus connStatus) {
     Guarded(log, [&] {
         log.WriteLog(QStringLiteral("SkypeControl1ConnStatus: ") + Word(connStatus));
@@ -195,15 +186,6 @@ void TMainForm::SkypeControl1ChatInfo(const QByteArray &chatName, TSkypeChatProp
     Guarded(log, [&] {
         log.WriteLog(QStringLiteral("SkypeControl1ChatInfo:  Chatname: ") + Text(chatName) +
                      QStringLiteral("  ChatProperty: ??") + QStringLiteral("   data: ") + Text(data));
-    });
-}
-
-void TMainForm::SkypeControl1ChatMsgInfo(int chatMsgId, TSkypeChatMsgProperty property,
-                                         const QByteArray &data) {
-    Guarded(log, [&] {
-        log.WriteLog(QStringLiteral("SkypeControl1ChatMsgInfo: %1 %2 %3")
-                         .arg(chatMsgId)
-                         .arg(Word(property), Text(data)));
     });
 }
 

@@ -428,8 +428,8 @@ void TSkypeControl::OpenFileTransfer(const QByteArray &users) {
     SendCommand("OPEN FILETRANSFER " + users);
 }
 
-void TSkypeControl::SendIM(const QByteArray &username, const QByteArray &text) {
-    SendCommand("MESSAGE " + username + ' ' + text);
+bool TSkypeControl::SendIM(const QByteArray &username, const QByteArray &text) {
+    return SendCommand("MESSAGE " + username + ' ' + text);
 }
 
 bool TSkypeControl::OpenAddAFriend() {

@@ -127,7 +127,7 @@ public:
     void Voicemail(const QByteArray &username);
     void CreateChat(const QByteArray &members);
     void OpenFileTransfer(const QByteArray &users);
-    void SendIM(const QByteArray &username, const QByteArray &text);
+    bool SendIM(const QByteArray &username, const QByteArray &text);
     bool OpenAddAFriend();
     void OpenIM(const QByteArray &username, const QByteArray &text);
     void OpenChat(const QByteArray &chatname);

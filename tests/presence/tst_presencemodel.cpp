@@ -70,7 +70,7 @@ struct TFixture {
     TSkypeControl skype{transport};
     TTestClock clock;
     TSentMessages sentMessages{
-        clock, [this](const QByteArray &to, const QByteArray &text) { skype.SendIM(to, text); }};
+        clock, [this](const QByteArray &to, const QByteArray &text) { return skype.SendIM(to, text); }};
     TPresenceRelay relay{sentMessages, shared.SkypeConnected};
     QTimer tmrTryPresenceAgain;
     TFakeView view;

@@ -3,12 +3,12 @@
 #include "shell/Mainfrm.h"
 
 #include "browser/BrowserPage.h"
-#include "presence/PresenceNoticeDialog.h"
 #include "presence/WebStatus.h"
 #include "settings/SettingsStore.h"
 #include "shell/Autostart.h"
 #include "shell/Icons.h"
 #include "shell/PageKit.h"
+#include "shell/Prompts.h"
 #include "shell/SingleInstance.h"
 
 #include <QComboBox>
@@ -31,16 +31,20 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
                  *this),
       modes(services.settings, log, services.prompts, state), relay(sentMessages, state.SkypeConnected),
       browser(services.browser, services.prompts),
-      Presence(services.settings, state, SkypeControl1, log, relay, tmrTryPresenceAgain, *this, browser) {
+      Presence(services.settings, state, SkypeControl1, log, relay, tmrTryPresenceAgain, *this, browser),
+      Extras({services.settings, state, log, services.prompts, SkypeControl1, relay, browser, modes,
+              TimerDisplaySkypeProfile},
+             this) {
     BuildLayout();
     SkypeControl1.AutoReAttach = true;
     ConnectSkypeEvents();
     ConnectControls();
     ConnectPresenceControls();
-    AskPresenceNotice = [this](const QString &caption, const QString &text) {
-        return TPresenceNoticeDialog::Ask(caption, text, window());
+    AskPresenceNotice = [&prompts = services.prompts](const QString &caption, const QString &text) {
+        return prompts.ShowSplash({TSplashKind::Notice, caption, text});
     };
     SetUpTimers();
+    ConnectExtras();
     modes.OnAdvancedModeShown = [this](bool advanced) { ShowAdvancedMode(advanced); };
 
     // 1. The list of sent messages is the member above, empty.
@@ -101,15 +105,6 @@ void TMainForm::SetUpTimers() {
     PingTimer.setSingleShot(true);
     connect(&AttachTimer, &QTimer::timeout, this, &TMainForm::AttachTimerTimer);
     connect(&PingTimer, &QTimer::timeout, this, &TMainForm::PingTimerTimer);
-    // The version check, the splash screens and the first-start steps come with their own features;
-    // until then their timers only say that they ran, once.
-    for (QTimer *timer : {&TimerCheckVersion, &TimerShowStartSplash, &Tmrfirsttime}) {
-        connect(timer, &QTimer::timeout, this, [this, timer] {
-            timer->stop();
-            Guarded(log,
-                    [&] { log.WriteLog(QStringLiteral("5.0- %1Timer triggered").arg(timer->objectName())); });
-        });
-    }
 }
 
 void TMainForm::ResetRunTimeState() {

@@ -4,6 +4,7 @@
 // them and tests can find them.
 
 #include "autorespond/SentMessages.h"
+#include "extras/Extras.h"
 #include "presence/PresenceModel.h"
 #include "presence/PresenceRelay.h"
 #include "shell/FeatureModes.h"
@@ -130,6 +131,20 @@ public:
     void AttachTimerTimer();
     void PingTimerTimer();
 
+    // The extras: their timers, Help menu items, "Tell a Friend", and the calls of other features.
+    void TimerCheckVersionTimer();
+    void TimerShowStartSplashTimer();
+    void TmrfirsttimeTimer();
+    void TimerDisplaySkypeProfileTimer();
+    void TBCheckForUpdateClick();
+    void TBMnuAboutClick();
+    void TBMnuResetHelpScreensClick();
+    void tbxTellaFriendClick();
+    // The page command SKYPEPROFILE, with the user name in lower case.
+    void ShowSkypeProfile(const QByteArray &name);
+    // Each time the Browser Sync tab is shown.
+    void ShowBrowserSyncHelp();
+
 Q_SIGNALS:
     void ContainerCaptionChanged(const QString &caption);
     // The tray menu must show TrayMenu() again.
@@ -212,6 +227,7 @@ protected:
 private:
     // Creation steps.
     void ConnectSkypeEvents();
+    void ConnectExtras();
     void ConnectControls();
     void SetUpTimers();
     void ResetRunTimeState();
@@ -259,6 +275,7 @@ private:
 
 public:
     TPresenceModel Presence;
+    TExtras Extras;
 
 private:
     void BuildLayout();

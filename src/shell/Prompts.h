@@ -2,6 +2,8 @@
 // Every modal question and message of the program goes through this interface, so that the logic
 // never opens a window itself and tests answer the questions without a screen.
 
+#include "extras/ExtrasPrompts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,4 +22,14 @@ public:
     // A line of text; nothing when the user cancels.
     virtual std::optional<QString> AskText(const QString &caption, const QString &prompt,
                                            const QString &initial = QString()) = 0;
+
+    // ---- The extras' windows (version box, splash screens, profile window, two-list picker) ----
+    // The update box; true for OK or the link (both mean: get it), false for Cancel.
+    virtual bool ShowNewVersion(const TNewVersionRequest &request) = 0;
+    // A splash screen; whether "Don't show this screen again" was ticked.
+    virtual bool ShowSplash(const TSplashRequest &request) = 0;
+    // The profile window, until the user closes it; link clicks go to window.follow.
+    virtual void ShowSkypeProfile(const TProfileWindow &window) = 0;
+    // The two-list contact picker; the Skype names picked, never the labels.
+    virtual TGroupPickResult PickContacts(const TGroupPickRequest &request) = 0;
 };

@@ -1,5 +1,10 @@
 #include "shell/QtPrompts.h"
 
+#include "extras/GroupIMingfrm.h"
+#include "extras/NewVersion.h"
+#include "extras/SkypeProfilefrm.h"
+#include "extras/StartUpSplashfrm.h"
+
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -36,4 +41,20 @@ std::optional<QString> TQtPrompts::AskText(const QString &caption, const QString
     bool ok = false;
     const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
     return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
+bool TQtPrompts::ShowNewVersion(const TNewVersionRequest &request) {
+    return TNewVersionBox::Ask(request, parent);
+}
+
+bool TQtPrompts::ShowSplash(const TSplashRequest &request) {
+    return TStartUpSplashForm::Ask(request, parent);
+}
+
+void TQtPrompts::ShowSkypeProfile(const TProfileWindow &window) {
+    TSkypeProfileForm::Show(window, parent);
+}
+
+TGroupPickResult TQtPrompts::PickContacts(const TGroupPickRequest &request) {
+    return TGroupIMingForm::Pick(request, parent);
 }

@@ -15,6 +15,12 @@ public:
     std::optional<QString> AskText(const QString &caption, const QString &prompt,
                                    const QString &initial) override;
 
+    // The extras' windows.
+    bool ShowNewVersion(const TNewVersionRequest &request) override;
+    bool ShowSplash(const TSplashRequest &request) override;
+    void ShowSkypeProfile(const TProfileWindow &window) override;
+    TGroupPickResult PickContacts(const TGroupPickRequest &request) override;
+
 private:
     QWidget *parent;
 };

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+#include <utility>
+
 struct TShownPrompt {
     QString kind; // "inform", "confirm" or "askText"
     QString caption;
@@ -29,5 +32,48 @@ public:
     std::optional<QString> AskText(const QString &caption, const QString &prompt, const QString &) override {
         shown.append({QStringLiteral("askText"), caption, prompt, TIcon::None});
         return textAnswers.isEmpty() ? std::nullopt : textAnswers.dequeue();
+    }
+
+    // ---- The extras' windows: recorded (in shown too, under kinds "newVersion", "splash", "profile",
+    // "pick") and answered from queues (empty: Cancel, box not ticked) ----
+    QQueue<bool> newVersionAnswers;
+    QList<TNewVersionRequest> newVersionBoxes;
+    QQueue<bool> splashAnswers;
+    QList<TSplashRequest> splashes;
+    QList<TProfileWindow> profiles;
+    QQueue<TGroupPickResult> pickAnswers;
+    QList<TGroupPickRequest> picks;
+    // Runs while a window of the extras is open (the test plays timers that fire meanwhile).
+    std::function<void()> whileOpen;
+
+    bool ShowNewVersion(const TNewVersionRequest &request) override {
+        newVersionBoxes.append(request);
+        shown.append({QStringLiteral("newVersion"), request.caption, request.message, TIcon::None});
+        WhileOpen();
+        return newVersionAnswers.isEmpty() ? false : newVersionAnswers.dequeue();
+    }
+    bool ShowSplash(const TSplashRequest &request) override {
+        splashes.append(request);
+        shown.append({QStringLiteral("splash"), request.caption, request.text, TIcon::None});
+        WhileOpen();
+        return splashAnswers.isEmpty() ? false : splashAnswers.dequeue();
+    }
+    void ShowSkypeProfile(const TProfileWindow &window) override {
+        profiles.append(window);
+        shown.append({QStringLiteral("profile"), window.caption, QString(), TIcon::None});
+        WhileOpen();
+    }
+    TGroupPickResult PickContacts(const TGroupPickRequest &request) override {
+        picks.append(request);
+        shown.append({QStringLiteral("pick"), request.caption, request.message.value_or(QString()), TIcon::None});
+        WhileOpen();
+        return pickAnswers.isEmpty() ? TGroupPickResult{} : pickAnswers.dequeue();
+    }
+
+private:
+    void WhileOpen() {
+        if (!whileOpen) return;
+        const std::function<void()> once = std::exchange(whileOpen, {});
+        once();
     }
 };

@@ -35,14 +35,14 @@ public:
     }
 
     // ---- The extras' windows: recorded (in shown too, under kinds "newVersion", "splash", "profile",
-    // "pick") and answered from queues (empty: Cancel, box not ticked) ----
+    // "groupPick") and answered from queues (empty: Cancel, box not ticked) ----
     QQueue<bool> newVersionAnswers;
     QList<TNewVersionRequest> newVersionBoxes;
     QQueue<bool> splashAnswers;
     QList<TSplashRequest> splashes;
     QList<TProfileWindow> profiles;
-    QQueue<TGroupPickResult> pickAnswers;
-    QList<TGroupPickRequest> picks;
+    QQueue<TGroupPickResult> groupPickAnswers;
+    QList<TGroupPickRequest> groupPicks;
     // Runs while a window of the extras is open (the test plays timers that fire meanwhile).
     std::function<void()> whileOpen;
 
@@ -64,10 +64,10 @@ public:
         WhileOpen();
     }
     TGroupPickResult PickContacts(const TGroupPickRequest &request) override {
-        picks.append(request);
-        shown.append({QStringLiteral("pick"), request.caption, request.message.value_or(QString()), TIcon::None});
+        groupPicks.append(request);
+        shown.append({QStringLiteral("groupPick"), request.caption, request.message.value_or(QString()), TIcon::None});
         WhileOpen();
-        return pickAnswers.isEmpty() ? TGroupPickResult{} : pickAnswers.dequeue();
+        return groupPickAnswers.isEmpty() ? TGroupPickResult{} : groupPickAnswers.dequeue();
     }
 
 private:

@@ -2,8 +2,10 @@
 // Every modal question and message of the program goes through this interface, so that the logic
 // never opens a window itself and tests answer the questions without a screen.
 
+#include "contacts/ContactChoice.h"
 #include "extras/ExtrasPrompts.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,11 @@ public:
     // A line of text; nothing when the user cancels.
     virtual std::optional<QString> AskText(const QString &caption, const QString &prompt,
                                            const QString &initial = QString()) = 0;
+
+    // One contact chosen from a list that shows each choice's label (plain text) and status image:
+    // the chosen contact's Skype name, never its label; nothing when the user cancels.
+    virtual std::optional<QByteArray> PickContact(const QString &caption, const QString &prompt,
+                                                  const TContactChoices &choices) = 0;
 
     // ---- The extras' windows (version box, splash screens, profile window, two-list picker) ----
     // The update box; true for OK or the link (both mean: get it), false for Cancel.

@@ -56,6 +56,25 @@ QByteArrayView CutToken(QByteArrayView &rest, QByteArrayView delimiters = Space)
     return token;
 }
 
+// Whether `word` is the member's own wire word, not an unknown word read as member 0.
+template <typename E> bool IsOwnWord(E member, QByteArrayView word) {
+    return int(member) != 0 || word == QByteArrayView(TSkypeEnumInfo<E>::table.words[0]);
+}
+
+// Sets a flag for the time of one event and then puts back what it was, so that events fired inside
+// the handler's own sends do not leave their value behind for it.
+class TFlagScope {
+public:
+    TFlagScope(bool &flag, bool value) : flag(flag), saved(std::exchange(flag, value)) {}
+    ~TFlagScope() { flag = saved; }
+    TFlagScope(const TFlagScope &) = delete;
+    TFlagScope &operator=(const TFlagScope &) = delete;
+
+private:
+    bool &flag;
+    bool saved;
+};
+
 QByteArray ProtocolNote(const char *prefix, QByteArrayView word, const char *tail, int protocol) {
     return prefix + ('"' + word.toByteArray()) + tail + QByteArray::number(protocol) + ')';
 }
@@ -197,6 +216,7 @@ void TSkypeControl::IdPropertyValue(QByteArrayView &rest, const char *prefix, co
     const QByteArrayView propertyWord = CutToken(rest);
     const E property = SkypeMemberOf<E>(propertyWord);
     GateCheck(property, propertyWord, prefix);
+    const TFlagScope known(propertyWordKnown, IsOwnWord(property, propertyWord));
     Fire(event, id, property, rest);
 }
 
@@ -219,6 +239,7 @@ void TSkypeControl::RuleUser(QByteArrayView, QByteArrayView &rest) {
     const QByteArrayView propertyWord = CutToken(rest);
     const auto property = SkypeMemberOf<TSkypeUserProperty>(propertyWord);
     GateCheck(property, propertyWord, "Received user property ");
+    const TFlagScope known(propertyWordKnown, IsOwnWord(property, propertyWord));
     Fire(OnUserInfo, username, property, rest);
 }
 
@@ -321,6 +342,7 @@ void TSkypeControl::RuleChat(QByteArrayView, QByteArrayView &rest) {
     const QByteArrayView propertyWord = CutToken(rest);
     const auto property = SkypeMemberOf<TSkypeChatProperty>(propertyWord);
     GateCheck(property, propertyWord, "Received chat property ");
+    const TFlagScope known(propertyWordKnown, IsOwnWord(property, propertyWord));
     Fire(OnChatInfo, chatname, property, rest);
 }
 

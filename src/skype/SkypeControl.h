@@ -97,6 +97,13 @@ public:
     // the delimiters after it and leaves the rest in `s`.
     static void NextToken(QByteArray &s, QByteArrayView delimiters, QByteArray &token);
 
+    // Whether the property word of the USER, CALL, MESSAGE, CHAT or CHATMESSAGE notification being
+    // handled was its member's own word. An unknown word reaches the handler as member 0 ("USER bob
+    // NROF_AUTHED_BUDDIES 3" as HANDLE), so a handler that stores a value by its property checks this
+    // first. Valid inside the handler only; a notification handled within its own sends leaves it as
+    // it was.
+    bool PropertyWordKnown() const { return propertyWordKnown; }
+
     // Turns one notification (its first word and the rest) into events.
     void ProcessNotification(const QByteArray &word, const QByteArray &rest);
 
@@ -169,4 +176,5 @@ private:
     void IdPropertyValue(QByteArrayView &rest, const char *prefix, const Event &event);
 
     TSkypeTransport &transport;
+    bool propertyWordKnown = true;
 };

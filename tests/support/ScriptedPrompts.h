@@ -10,7 +10,7 @@
 #include <utility>
 
 struct TShownPrompt {
-    QString kind; // "inform", "confirm" or "askText"
+    QString kind; // "inform", "confirm", "askText" or "pickContact"
     QString caption;
     QString text;
     TPrompts::TIcon icon = TPrompts::TIcon::None;
@@ -21,6 +21,10 @@ public:
     QQueue<bool> confirmAnswers;                // empty queue answers no
     QQueue<std::optional<QString>> textAnswers; // empty queue answers cancel
     QList<TShownPrompt> shown;
+    // PickContact: the position in the offered list to choose (nothing: cancel; empty queue: cancel),
+    // and every list offered.
+    QQueue<std::optional<int>> pickAnswers;
+    QList<TContactChoices> offeredChoices;
 
     void Inform(const QString &caption, const QString &text, TIcon icon) override {
         shown.append({QStringLiteral("inform"), caption, text, icon});
@@ -32,6 +36,14 @@ public:
     std::optional<QString> AskText(const QString &caption, const QString &prompt, const QString &) override {
         shown.append({QStringLiteral("askText"), caption, prompt, TIcon::None});
         return textAnswers.isEmpty() ? std::nullopt : textAnswers.dequeue();
+    }
+    std::optional<QByteArray> PickContact(const QString &caption, const QString &prompt,
+                                          const TContactChoices &choices) override {
+        shown.append({QStringLiteral("pickContact"), caption, prompt, TIcon::None});
+        offeredChoices.append(choices);
+        const std::optional<int> pick = pickAnswers.isEmpty() ? std::nullopt : pickAnswers.dequeue();
+        if (!pick || *pick < 0 || *pick >= choices.size()) return std::nullopt;
+        return choices.at(*pick).handle;
     }
 
     // ---- The extras' windows: recorded (in shown too, under kinds "newVersion", "splash", "profile",

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 // Cuts the first word off rest the way Skype's own tokenizer does: leading blanks skipped, the
 // blanks after the word consumed, inner and trailing blanks of the rest kept.
@@ -88,6 +90,7 @@ QString TSimCommands::Get(QString rest) {
     if (what == "USER") return GetUser(rest);
     if (what == "CALL") return GetCall(rest);
     if (what == "CHATMESSAGE") return GetChatMessage(rest);
+    if (what == "CHAT") return GetChat(rest);
     if (what == "PRIVILEGE") {
         const QString privilege = TakeWord(rest);
         if (!World.Privileges.contains(privilege)) return QStringLiteral("ERROR 40 Unknown privilege");
@@ -152,6 +155,33 @@ QString TSimCommands::GetChatMessage(QString rest) {
     return QStringLiteral("CHATMESSAGE %1 %2 %3").arg(id).arg(property, values.value(property));
 }
 
+QString TSimCommands::GetChat(QString rest) {
+    const QString name = TakeWord(rest);
+    const QString property = TakeWord(rest);
+    if (!World.Chats.contains(name)) return QStringLiteral("ERROR 105 Invalid chat name");
+    const TSimChat &chat = World.Chats[name];
+    const QString members = (QStringList{World.Handle()} + chat.Members).join(' ');
+    QStringList posters, messages;
+    for (const TSimChatMessage &message : std::as_const(World.ChatMessages)) {
+        if (message.Chat != name) continue;
+        messages.append(QString::number(message.Id));
+        if (!posters.contains(message.From)) posters.append(message.From);
+    }
+    const QMap<QString, QString> values = {
+        {"NAME", chat.Name},
+        {"TIMESTAMP", QString::number(chat.CreatedMs / 1000)},
+        {"ADDER", chat.Members.size() > 1 ? World.Handle() : QString()},
+        {"STATUS", chat.Members.size() > 1 ? QStringLiteral("MULTI_SUBSCRIBED") : QStringLiteral("DIALOG")},
+        {"POSTERS", posters.join(' ')},
+        {"MEMBERS", members},
+        {"TOPIC", chat.Topic},
+        {"CHATMESSAGES", messages.join(QStringLiteral(", "))},
+        {"ACTIVEMEMBERS", members},
+        {"FRIENDLYNAME", chat.Topic.isEmpty() ? chat.Members.join(QStringLiteral(", ")) : chat.Topic}};
+    if (!values.contains(property)) return QStringLiteral("ERROR 13 Invalid property");
+    return QStringLiteral("CHAT %1 %2 %3").arg(name, property, values.value(property));
+}
+
 QString TSimCommands::Set(QString rest) {
     const QString what = TakeWord(rest);
     if (what == "USERSTATUS") {
@@ -211,12 +241,7 @@ QString TSimCommands::SetCall(QString rest) {
 QString TSimCommands::Search(QString rest) {
     const QString type = TakeWord(rest);
     const QString text = rest.trimmed();
-    if (type == "FRIENDS") {
-        QStringList handles;
-        for (const TSimProperties &contact : std::as_const(World.Contacts))
-            handles.append(contact.value("HANDLE"));
-        return List(QStringLiteral("USERS"), handles);
-    }
+    if (type == "FRIENDS") return List(QStringLiteral("USERS"), World.FriendHandles());
     if (type == "USERS") {
         QStringList handles;
         for (const TSimProperties &contact : std::as_const(World.Contacts))
@@ -277,12 +302,7 @@ QString TSimCommands::PlaceCall(const QString &target) {
 QString TSimCommands::SendMessage(QString rest) {
     const QString handle = TakeWord(rest);
     if (handle.isEmpty()) return QStringLiteral("ERROR 26 Invalid user handle");
-    const int id = NewChatMessage(World.DialogWith(handle).Name, World.Handle(), rest, "SENDING");
-    QTimer::singleShot(SentAfterMs, this, [this, id] {
-        World.ChatMessages[id].Status = QStringLiteral("SENT");
-        Notify(QStringLiteral("%1 %2 STATUS SENT").arg(ChatMessageWord()).arg(id));
-    });
-    return QStringLiteral("%1 %2 STATUS SENDING").arg(ChatMessageWord()).arg(id);
+    return ChatMessageStatusText(Send(World.DialogWith(handle).Name, rest));
 }
 
 QString TSimCommands::CreateChat(const QString &members) {
@@ -346,11 +366,69 @@ QString TSimCommands::EndCall(int id) {
 TSimResult TSimCommands::ContactWrites(const QString &handle, const QString &text) {
     if (!World.LoggedIn) return {0, QStringLiteral("nobody is logged in")};
     const TSimProperties *contact = World.FindUser(handle);
-    if (!contact || contact == &World.User) return {0, QStringLiteral("%1 is not a contact").arg(handle)};
+    if (!contact || contact == &World.User || !TSimWorld::IsFriend(*contact))
+        return {0, QStringLiteral("%1 is not a contact").arg(handle)};
     const QString from = contact->value("HANDLE");
-    const int id = NewChatMessage(World.DialogWith(from).Name, from, text, "RECEIVED");
-    Notify(QStringLiteral("%1 %2 STATUS RECEIVED").arg(ChatMessageWord()).arg(id));
+    return {Receive(World.DialogWith(from).Name, from, text), {}};
+}
+
+TSimResult TSimCommands::StrangerWrites(const QString &handle, const QString &text) {
+    if (!World.LoggedIn) return {0, QStringLiteral("nobody is logged in")};
+    if (handle.isEmpty() || handle.contains(' '))
+        return {0, QStringLiteral("%1 is not a Skype name").arg(handle)};
+    const TSimProperties *person = World.FindUser(handle);
+    if (person == &World.User || (person && TSimWorld::IsFriend(*person)))
+        return {0, QStringLiteral("%1 is on the contact list").arg(handle)};
+    const QString from =
+        person ? person->value("HANDLE") : World.AddPerson({{"HANDLE", handle}}).value("HANDLE");
+    return {Receive(World.DialogWith(from).Name, from, text), {}};
+}
+
+TSimResult TSimCommands::ChatWrites(const QString &chat, const QString &handle, const QString &text) {
+    if (!World.LoggedIn) return {0, QStringLiteral("nobody is logged in")};
+    if (!World.Chats.contains(chat)) return {0, QStringLiteral("there is no chat %1").arg(chat)};
+    const QStringList &members = World.Chats[chat].Members;
+    const auto member = std::find_if(members.begin(), members.end(), [&](const QString &name) {
+        return name.compare(handle, Qt::CaseInsensitive) == 0;
+    });
+    if (member == members.end()) return {0, QStringLiteral("%1 is not a member of %2").arg(handle, chat)};
+    return {Receive(chat, *member, text), {}};
+}
+
+TSimResult TSimCommands::UserTypes(const QString &handle, const QString &text) {
+    if (!World.LoggedIn) return {0, QStringLiteral("nobody is logged in")};
+    if (handle.isEmpty() || handle.contains(' '))
+        return {0, QStringLiteral("%1 is not a Skype name").arg(handle)};
+    const int id = Send(World.DialogWith(handle).Name, text);
+    Notify(ChatMessageStatusText(id));
     return {id, {}};
+}
+
+QString TSimCommands::CreateGroupChat(const QStringList &members, QString *error) {
+    *error = members.size() < 2 || members.contains(QString()) || !World.LoggedIn
+                 ? QStringLiteral("a group chat needs two or more members and a logged-in user")
+                 : QString();
+    return error->isEmpty() ? World.NewChat(members).Name : QString();
+}
+
+QString TSimCommands::AddFriend(const QString &handle, const QString &fullName) {
+    if (handle.isEmpty() || handle.contains(' ')) return QStringLiteral("%1 is not a Skype name").arg(handle);
+    TSimProperties *person = World.FindUser(handle);
+    if (person == &World.User) return QStringLiteral("the user cannot be a friend of theirs");
+    if (person && TSimWorld::IsFriend(*person)) return QStringLiteral("%1 is a friend already").arg(handle);
+    if (!person) person = &World.AddPerson({{"HANDLE", handle}, {"FULLNAME", fullName}});
+    person->insert(QStringLiteral("BUDDYSTATUS"), QStringLiteral("3"));
+    Notify(QStringLiteral("USER %1 BUDDYSTATUS 3").arg(person->value("HANDLE")));
+    return {};
+}
+
+QString TSimCommands::RemoveFriend(const QString &handle) {
+    TSimProperties *person = World.FindUser(handle);
+    if (!person || person == &World.User || !TSimWorld::IsFriend(*person))
+        return QStringLiteral("%1 is not a friend").arg(handle);
+    person->insert(QStringLiteral("BUDDYSTATUS"), QStringLiteral("1"));
+    Notify(QStringLiteral("USER %1 BUDDYSTATUS 1").arg(person->value("HANDLE")));
+    return {};
 }
 
 QString TSimCommands::SetContactProperty(const QString &handle, const QString &property,
@@ -387,6 +465,28 @@ int TSimCommands::NewChatMessage(const QString &chat, const QString &from, const
     message.SentMs = QDateTime::currentMSecsSinceEpoch();
     World.ChatMessages.insert(message.Id, message);
     return message.Id;
+}
+
+int TSimCommands::Receive(const QString &chat, const QString &from, const QString &text) {
+    const int id = NewChatMessage(chat, from, text, "RECEIVED");
+    Notify(ChatMessageStatusText(id));
+    return id;
+}
+
+int TSimCommands::Send(const QString &chat, const QString &text) {
+    const int id = NewChatMessage(chat, World.Handle(), text, "SENDING");
+    QTimer::singleShot(SentAfterMs, this, [this, id] {
+        World.ChatMessages[id].Status = QStringLiteral("SENT");
+        Notify(ChatMessageStatusText(id));
+    });
+    return id;
+}
+
+QString TSimCommands::ChatMessageStatusText(int id) const {
+    return QStringLiteral("%1 %2 STATUS %3")
+        .arg(ChatMessageWord())
+        .arg(id)
+        .arg(World.ChatMessages.value(id).Status);
 }
 
 QString TSimCommands::ChatMessageWord() const {

@@ -31,6 +31,13 @@ public:
 
     TSimResult Ring(const QString &handle);
     TSimResult ContactWrites(const QString &handle, const QString &text);
+    TSimResult StrangerWrites(const QString &handle, const QString &text);
+    TSimResult ChatWrites(const QString &chat, const QString &handle, const QString &text);
+    TSimResult UserTypes(const QString &handle, const QString &text);
+    // The new group chat's name, or why there is none.
+    QString CreateGroupChat(const QStringList &members, QString *error);
+    QString AddFriend(const QString &handle, const QString &fullName);
+    QString RemoveFriend(const QString &handle);
     QString AnswerCall(int id);
     QString EndCall(int id);
     QString SetContactProperty(const QString &handle, const QString &property, const QString &value);
@@ -42,6 +49,7 @@ private:
     QString GetUser(QString rest);
     QString GetCall(QString rest);
     QString GetChatMessage(QString rest);
+    QString GetChat(QString rest);
     QString Set(QString rest);
     QString SetCall(QString rest);
     QString Search(QString rest);
@@ -52,6 +60,11 @@ private:
     QString Open(const QString &command, QString rest);
 
     int NewChatMessage(const QString &chat, const QString &from, const QString &body, const QString &status);
+    // Someone else's message arrives in a chat: RECEIVED.
+    int Receive(const QString &chat, const QString &from, const QString &text);
+    // The user's message goes out: SENDING now, SENT a moment later (notified).
+    int Send(const QString &chat, const QString &text);
+    QString ChatMessageStatusText(int id) const;
     QString ChatMessageWord() const;
     QString CallStatusText(int id) const;
     // Moves a call on to status, and tells the client, if it is still in one of the states in from.

@@ -31,16 +31,48 @@ void TSimControl::LogIn() {
     Check(Api.LogIn() ? QString() : QStringLiteral("could not take com.Skype.API again"));
 }
 
-int TSimControl::ContactWrites(const QString &handle, const QString &text) {
-    const TSimResult result = Api.Commands().ContactWrites(handle, text);
+int TSimControl::Checked(const TSimResult &result) {
     Check(result.Error);
     return result.Id;
 }
 
+int TSimControl::ContactWrites(const QString &handle, const QString &text) {
+    return Checked(Api.Commands().ContactWrites(handle, text));
+}
+
+int TSimControl::StrangerWrites(const QString &handle, const QString &text) {
+    return Checked(Api.Commands().StrangerWrites(handle, text));
+}
+
+QString TSimControl::CreateGroupChat(const QStringList &members) {
+    QString error;
+    const QString name = Api.Commands().CreateGroupChat(members, &error);
+    Check(error);
+    return name;
+}
+
+int TSimControl::ChatWrites(const QString &chat, const QString &handle, const QString &text) {
+    return Checked(Api.Commands().ChatWrites(chat, handle, text));
+}
+
+int TSimControl::UserTypes(const QString &handle, const QString &text) {
+    return Checked(Api.Commands().UserTypes(handle, text));
+}
+
+void TSimControl::AddFriend(const QString &handle, const QString &fullName) {
+    Check(Api.Commands().AddFriend(handle, fullName));
+}
+
+void TSimControl::RemoveFriend(const QString &handle) {
+    Check(Api.Commands().RemoveFriend(handle));
+}
+
+void TSimControl::RawNotify(const QString &text) {
+    Api.Notify(text);
+}
+
 int TSimControl::Ring(const QString &handle) {
-    const TSimResult result = Api.Commands().Ring(handle);
-    Check(result.Error);
-    return result.Id;
+    return Checked(Api.Commands().Ring(handle));
 }
 
 void TSimControl::AnswerCall(int id) {

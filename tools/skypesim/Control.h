@@ -19,6 +19,13 @@ public Q_SLOTS:
     void LogOut();
     void LogIn();
     int ContactWrites(const QString &handle, const QString &text);
+    int StrangerWrites(const QString &handle, const QString &text);
+    QString CreateGroupChat(const QStringList &members);
+    int ChatWrites(const QString &chat, const QString &handle, const QString &text);
+    int UserTypes(const QString &handle, const QString &text);
+    void AddFriend(const QString &handle, const QString &fullName);
+    void RemoveFriend(const QString &handle);
+    void RawNotify(const QString &text);
     int Ring(const QString &handle);
     void AnswerCall(int id);
     void EndCall(int id);
@@ -32,6 +39,7 @@ public Q_SLOTS:
 private:
     // Turns a refusal of the world into a D-Bus error for the caller; true when there was none.
     bool Check(const QString &error);
+    int Checked(const TSimResult &result);
 
     TSimWorld &World;
     TSimSkypeApi &Api;

@@ -83,6 +83,13 @@ std::optional<TSimWorld> TSimWorld::Load(const QString &path, QString *error) {
         }
         world.Contacts.append(properties);
     }
+    const int generated = root.value("generateContacts").toInt(0);
+    if (generated < 0 || generated > 1000000) {
+        *error = QStringLiteral("generateContacts must be between 0 and 1000000");
+        return std::nullopt;
+    }
+    world.GenerateContacts(generated);
+    world.Reindex();
     world.UserStatus = root.value("userStatus").toString(world.UserStatus);
     world.LoggedIn = root.value("loggedIn").toBool(world.LoggedIn);
     world.ConnStatus = world.LoggedIn ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE");
@@ -125,9 +132,46 @@ bool TSimWorld::IsPhoneNumber(const QString &target) {
 
 TSimProperties *TSimWorld::FindUser(const QString &handle) {
     if (handle.compare(Handle(), Qt::CaseInsensitive) == 0) return &User;
-    for (TSimProperties &contact : Contacts)
-        if (handle.compare(contact.value("HANDLE"), Qt::CaseInsensitive) == 0) return &contact;
-    return nullptr;
+    const qsizetype found = ContactIndex.value(handle.toCaseFolded(), -1);
+    return found < 0 ? nullptr : &Contacts[found];
+}
+
+bool TSimWorld::IsFriend(const TSimProperties &person) {
+    return person.value(QStringLiteral("BUDDYSTATUS")) == QLatin1String("3");
+}
+
+QStringList TSimWorld::FriendHandles() const {
+    QStringList handles;
+    for (const TSimProperties &contact : Contacts)
+        if (IsFriend(contact)) handles.append(contact.value(QStringLiteral("HANDLE")));
+    return handles;
+}
+
+TSimProperties &TSimWorld::AddPerson(const TSimProperties &properties) {
+    TSimProperties person = properties;
+    if (!person.contains(QStringLiteral("BUDDYSTATUS"))) person.insert(QStringLiteral("BUDDYSTATUS"), "0");
+    Contacts.append(Completed(person));
+    ContactIndex.insert(person.value(QStringLiteral("HANDLE")).toCaseFolded(), Contacts.size() - 1);
+    return Contacts.last();
+}
+
+void TSimWorld::GenerateContacts(int count) {
+    static const QStringList statuses = {"ONLINE", "AWAY", "OFFLINE", "DND", "NA", "SKYPEME"};
+    for (int i = 1; i <= count; ++i) {
+        const QString number = QString::number(i);
+        Contacts.append(Completed({{"HANDLE", "friend" + number},
+                                   {"FULLNAME", "Generated Friend " + number},
+                                   {"DISPLAYNAME", "Friend " + number},
+                                   {"ONLINESTATUS", statuses.at(i % statuses.size())}}));
+    }
+}
+
+void TSimWorld::Reindex() {
+    ContactIndex.clear();
+    for (qsizetype i = 0; i < Contacts.size(); ++i) {
+        const QString key = Contacts.at(i).value(QStringLiteral("HANDLE")).toCaseFolded();
+        if (!ContactIndex.contains(key)) ContactIndex.insert(key, i); // the first of a handle
+    }
 }
 
 QString TSimWorld::DisplayName(const QString &handle) {

@@ -2,6 +2,7 @@
 // The simulated Skype client's world: who is logged in, the contacts, the account, and the calls,
 // chats and chat messages that come and go while it runs. Loaded from a JSON scenario file.
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -56,8 +57,13 @@ public:
     static bool IsPhoneNumber(const QString &target);
 
     QString Handle() const { return User.value(QStringLiteral("HANDLE")); }
-    // The user's own record or a contact's, found without regard to letter case.
+    // The user's own record or a known person's (friend or not), found without regard to letter case.
     TSimProperties *FindUser(const QString &handle);
+    // On the friends list: BUDDYSTATUS 3 (0 never on it, 1 deleted, 2 pending authorisation).
+    static bool IsFriend(const TSimProperties &person);
+    QStringList FriendHandles() const;
+    // A person the user does not know yet, with the given properties; BUDDYSTATUS defaults to 0.
+    TSimProperties &AddPerson(const TSimProperties &properties);
     QString DisplayName(const QString &handle);
     QString CurrentUserStatus() const { return LoggedIn ? UserStatus : QStringLiteral("LOGGEDOUT"); }
     TSimCallRule RuleFor(const QString &target) const;
@@ -65,6 +71,7 @@ public:
     TSimChat &NewChat(const QStringList &members);
 
     TSimProperties User;
+    // Everyone the client knows besides the user: friends and the people who are not (or no longer).
     QList<TSimProperties> Contacts;
     QString UserStatus = QStringLiteral("ONLINE");
     QString ConnStatus = QStringLiteral("ONLINE");
@@ -86,4 +93,9 @@ public:
 
 private:
     static TSimProperties Completed(TSimProperties properties);
+    // Contacts named friend1 to friendN, for load tests.
+    void GenerateContacts(int count);
+    void Reindex();
+
+    QHash<QString, qsizetype> ContactIndex; // case-folded HANDLE -> position in Contacts
 };

@@ -8,6 +8,7 @@
 #include "TestDoubles.h"
 
 #include "autorespond/SentMessages.h"
+#include "contacts/ContactBook.h"
 #include "extras/Extras.h"
 #include "presence/PresenceRelay.h"
 #include "settings/SettingsStore.h"
@@ -38,9 +39,13 @@ public:
           log((settings.Load(), settings), dir.filePath(QStringLiteral("Debug.log"))), skype(transport),
           sent(clock, [this](const QByteArray &to, const QByteArray &text) { skype.SendIM(to, text); }),
           relay(sent, state.SkypeConnected), launcher(browser, prompts), modes(settings, log, prompts, state),
-          extras({settings, state, log, prompts, skype, relay, launcher, modes, profileTimer}, nullptr) {
+          extras({settings, state, log, prompts, skype, relay, launcher, modes, profileTimer}, nullptr),
+          contacts(settings, skype, log) {
         settings.SettingsRoot().SetLogFile(true);
         settings.SelectOwner(QStringLiteral("alice"));
+        // The main window gives every owner its four screen entries.
+        while (settings.CurrentOwner().SplashScreens().Count() < 4)
+            settings.CurrentOwner().SplashScreens().Add();
         modes.LookUpTabIndexes();
         extras.SetBringToFront([this] { ++broughtToFront; });
         extras.Version.ExitProgram = [this] { ++exits; };
@@ -66,22 +71,12 @@ public:
         }
     }
 
-    // The contact cache as the pickers see it.
+    // The pickers offer the contact book's choices; Skype's USER answers go into the contact book.
     void BindContacts() {
-        extras.Group.Contacts = [this] {
-            TContactChoices choices;
-            const TXMLContactsListType cache = settings.ContactCache();
-            for (int i = 0; i < cache.Count(); ++i) {
-                const TXMLUserType user = *cache.Item(i);
-                const QString label = !user.DISPLAYNAME().isEmpty() ? user.DISPLAYNAME()
-                                      : !user.FULLNAME().isEmpty()  ? user.FULLNAME()
-                                                                    : user.HANDLE();
-                choices.append({label, user.HANDLE().toUtf8(), 6});
-            }
-            return choices;
-        };
-        extras.Group.IsContact = [this](const QByteArray &handle) {
-            return settings.ContactCache().FindContactByHandle(QString::fromUtf8(handle)) >= 0;
+        extras.Group.Contacts = [this] { return contacts.Choices(); };
+        extras.Group.IsContact = [this](const QByteArray &handle) { return contacts.IsContact(handle); };
+        skype.OnUserInfo = [this](const QByteArray &user, TSkypeUserProperty property, const QByteArray &data) {
+            contacts.UserInfo(user, property, data);
         };
     }
 
@@ -118,6 +113,7 @@ public:
     TFeatureModes modes;
     QTimer profileTimer;
     TExtras extras;
+    TContactBook contacts;
     int broughtToFront = 0;
     int exits = 0;
 };

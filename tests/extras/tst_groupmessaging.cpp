@@ -25,7 +25,7 @@ class TestGroupMessaging : public QObject {
 private Q_SLOTS:
     void offersContactsWithoutPhoneNumbers() {
         TExtrasFixture f;
-        f.SetContacts({QStringLiteral("bob||Bob Smith"), QStringLiteral("+15551234567||Office line"),
+        f.SetContacts({QStringLiteral("bob||Bob Smith|ONLINE"), QStringLiteral("+15551234567||Office line"),
                        QStringLiteral("sam1|Sam"), QStringLiteral("sam2|Sam")});
         f.extras.Group.TellAFriend();
         QCOMPARE(f.prompts.groupPicks.size(), 1);
@@ -39,6 +39,7 @@ private Q_SLOTS:
         for (const TContactChoice &choice : request.contacts)
             offered.append(choice.label + QLatin1Char('=') + QString::fromUtf8(choice.handle));
         QCOMPARE(offered, QStringList({"bob smith=bob", "sam=sam1", "sam=sam2"}));
+        QCOMPARE(request.contacts.first().imageIndex, 6); // online
         QVERIFY(f.extras.Group.DialogCancelled);
         QVERIFY(f.transport.sent.isEmpty());
     }

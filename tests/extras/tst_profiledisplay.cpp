@@ -19,16 +19,15 @@ class TestProfileDisplay : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void requestsTwentyPropertiesWithTheRecordInPlace() {
+    // Skype answers inside each send; the answers land in the profile record that is already there.
+    void requestsTwentyPropertiesAnsweredInsideTheSend() {
         TExtrasFixture f;
-        QString handleAtFirstSend;
-        f.transport.autoReply = [&](const QByteArray &) {
-            if (handleAtFirstSend.isNull())
-                handleAtFirstSend = f.settings.SecondContactList().Item(0)->HANDLE() + QString(QChar(0));
+        f.transport.autoReply = [](const QByteArray &command) {
+            if (command == "GET USER bob FULLNAME") return QList<QByteArray>{"USER bob FULLNAME Bob Smith"};
+            if (command == "GET USER bob BIRTHDAY") return QList<QByteArray>{"USER bob BIRTHDAY 19700412"};
             return QList<QByteArray>();
         };
         f.extras.Profile.ShowSkypeProfile("bob");
-        QCOMPARE(handleAtFirstSend, QStringLiteral("bob") + QChar(0));
         const QList<QByteArray> sent = f.transport.SentTexts();
         QCOMPARE(sent.size(), 20);
         QCOMPARE(sent.first(), QByteArray("GET USER bob HANDLE"));
@@ -37,6 +36,12 @@ private Q_SLOTS:
         QCOMPARE(sent.last(), QByteArray("GET USER bob LASTONLINETIMESTAMP"));
         QVERIFY(f.profileTimer.isActive());
         QCOMPARE(f.profileTimer.interval(), 1000);
+
+        f.extras.Profile.DisplaySkypeProfile();
+        QCOMPARE(f.prompts.profiles.size(), 1);
+        const TProfileWindow window = f.prompts.profiles.first();
+        QCOMPARE(RowNamed(window, QStringLiteral("lblFullName2")).value, QStringLiteral("Bob Smith"));
+        QCOMPARE(RowNamed(window, QStringLiteral("lblBirthday2")).value, QStringLiteral("1970/04/12"));
     }
 
     void refusesNamesThatWouldChangeTheCommand_data() {
@@ -132,7 +137,7 @@ private Q_SLOTS:
         f.settings.SecondContactList().Item(0)->SetPHONE_MOBILE(QStringLiteral("+49 151 555 00123"));
         f.settings.SecondContactList().Item(0)->SetHOMEPAGE(QStringLiteral("http://carol.example.org"));
         f.transport.sent.clear();
-        f.prompts.confirmAnswers = {false, true};
+        f.prompts.confirmAnswers << false << true;
         f.prompts.whileOpen = [&] {
             const TProfileWindow window = f.prompts.profiles.last();
             const TProfileRow mobile = RowNamed(window, QStringLiteral("lblPhone_Mobile2"));

@@ -55,7 +55,7 @@ private Q_SLOTS:
             timeline.AdvanceTo(68000);
             openWhileVersionBox = int(f.prompts.shown.size());
         };
-        f.prompts.splashAnswers = {true, true}; // the welcome's box and the notice's box ticked
+        f.prompts.splashAnswers << true << true; // the welcome's box and the notice's box ticked
 
         timeline.AdvanceTo(10000);
 
@@ -118,7 +118,7 @@ private Q_SLOTS:
         f.SetContacts({QStringLiteral("bob")});
         const TXMLOwnerType owner = f.settings.CurrentOwner();
         owner.SetTellAFriendReminderCount(3);
-        f.prompts.splashAnswers = {true}; // the welcome screen goes for good
+        f.prompts.splashAnswers << true; // the welcome screen goes for good
         f.extras.Splash.TimerShowStartSplash();
         QCOMPARE(owner.TellAFriendReminderCount(), 4);
         QVERIFY(f.prompts.groupPicks.isEmpty());

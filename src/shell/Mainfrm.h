@@ -4,6 +4,7 @@
 // them and tests can find them.
 
 #include "autorespond/SentMessages.h"
+#include "contacts/ContactBook.h"
 #include "extras/Extras.h"
 #include "presence/PresenceModel.h"
 #include "presence/PresenceRelay.h"
@@ -275,6 +276,7 @@ private:
 
 public:
     TPresenceModel Presence;
+    TContactBook Contacts{settings, SkypeControl1, log};
     TExtras Extras;
 
 private:

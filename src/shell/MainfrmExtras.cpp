@@ -8,6 +8,8 @@
 void TMainForm::ConnectExtras() {
     Extras.SetBringToFront([this] { Q_EMIT ContainerFrontRequested(); });
     Extras.Version.ExitProgram = [this] { Q_EMIT ExitRequested(); };
+    Extras.Group.Contacts = [this] { return Contacts.Choices(); };
+    Extras.Group.IsContact = [this](const QByteArray &handle) { return Contacts.IsContact(handle); };
     TimerCheckVersion.setInterval(TVersionCheck::CheckVersionIntervalMs);
     TimerShowStartSplash.setInterval(TSplashScreens::StartSplashIntervalMs);
     for (QTimer *timer : {&TimerCheckVersion, &TimerShowStartSplash, &Tmrfirsttime, &TimerDisplaySkypeProfile})

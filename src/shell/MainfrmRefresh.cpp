@@ -27,13 +27,6 @@
 #include <stdexcept>
 
 namespace {
-// What a contact is shown as: its display name, else its full name, else its Skype name.
-QString ContactLabel(const TXMLUserType &contact) {
-    if (!contact.DISPLAYNAME().isEmpty()) return contact.DISPLAYNAME();
-    if (!contact.FULLNAME().isEmpty()) return contact.FULLNAME();
-    return contact.HANDLE();
-}
-
 QString Quoted(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }

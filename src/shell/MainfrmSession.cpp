@@ -101,14 +101,6 @@ void TMainForm::SkypeControl1UserStatus(TSkypeUserStatus userStatus) {
     Presence.SkypeControl1UserStatus(userStatus);
 }
 
-void TMainForm::SkypeControl1UserInfo(const QByteArray &username, TSkypeUserProperty property,
-                                      const QByteArray &data) {
-    Guarded(log, [&] {
-        log.WriteLog(QStringLiteral("SkypeControl1UserInfo: %1 %2 %3")
-                         .arg(Text(username), Word(property), Text(data)));
-    });
-}
-
 void TMainForm::SkypeControl1Name(const QByteArray &name) {
     Guarded(log, [&] { log.WriteLog(QStringLiteral("SkypeControl1Name: ") + Text(name)); });
 }
@@ -151,13 +143,6 @@ void TMainForm::SkypeControl1CurrentUserHandle(const QByteArray &userHandle) {
     Guarded(log, [&] {
         log.WriteLog(QStringLiteral("SkypeControl1CurrentUserHandle: ") + Text(userHandle));
         supervisor.CurrentUserHandle(userHandle);
-    });
-}
-
-void TMainForm::SkypeControl1SearchResult(TSkypeSearchType searchType, const QList<QByteArray> &list) {
-    Guarded(log, [&] {
-        log.WriteLog(
-            QStringLiteral("SkypeControl1SearchResult: %1 %2").arg(Word(searchType)).arg(list.size()));
     });
 }
 

@@ -37,13 +37,19 @@ def key_to(s, window, *keys):
     subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", *keys], env=s.env)
 
 
-def press(accessible):
-    action = accessible.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("Press", "press", "click", "Toggle"):
-            action.doAction(i)
-            return True
-    return action.nActions > 0 and action.doAction(0)
+def press(s, accessible):
+    """Clicks the control where it is on the screen. (Its accessible action would wait for the modal
+    window that the click opens, and time out.)"""
+    import pyatspi
+    try:
+        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except Exception:
+        return False
+    if box.width <= 0 or box.height <= 0:
+        return False
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                    "click", "1"], env=s.env)
+    return True
 
 
 def find_in(root, name):
@@ -98,15 +104,15 @@ def run(s):
     # Tell a Friend to both contacts (the phone number is not offered).
     s.skypesim("ClearCommands")
     button = wait_for(lambda: find_named("Tell a Friend"), 10)
-    check(button is not None and press(button), "the toolbar's Tell a Friend is pressed")
+    check(button is not None and press(s, button), "the toolbar's Tell a Friend is pressed")
     picker = wait_for(lambda: dialog_named("Tell your Friends"), 10, step=0.25)
     if check(picker is not None, "the Tell a Friend picker shows"):
         add_all = find_in(picker, "Add All >>")
-        check(add_all is not None and press(add_all), "Add All >> picks every contact")
+        check(add_all is not None and press(s, add_all), "Add All >> picks every contact")
         time.sleep(0.5)
         s.screenshot("e2e-extras-tellafriend.png")
         ok = find_in(picker, "OK")
-        check(ok is not None and press(ok), "OK sends the invitation")
+        check(ok is not None and press(s, ok), "OK sends the invitation")
         question = wait_for(lambda: windows_named(s, "Tell your Friends"), 10, step=0.25)
         if question:
             key_to(s, question[-1], "y")

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (read.problem.isEmpty()) std::abort(); // a file that does not read says why
         return 0;
     }
-    if (!VersionFile::Numbers(read.contents->latest) || read.contents->downloadAddress.isEmpty()) std::abort();
+    if (!VersionFile::Numbers(read.contents->latest) || read.contents->downloadAddress.isEmpty())
+        std::abort();
     (void)VersionFile::Compare(QStringLiteral("1.0.0.0"), read.contents->latest);
     // A version compared with itself is never newer.
     if (VersionFile::Compare(read.contents->latest, read.contents->latest) == VersionFile::TNews::Newer)

@@ -84,7 +84,8 @@ TGroupIMingForm::TGroupIMingForm(const TGroupPickRequest &request, QWidget *pare
     connect(ElURLLabel1, &TLinkLabel::Clicked, this, [poweredBy] {
         if (poweredBy) poweredBy();
     });
-    chkSpashDoNotShowAgain = Named<QCheckBox>(this, "chkSpashDoNotShowAgain", tr("Don't show this screen again"));
+    chkSpashDoNotShowAgain =
+        Named<QCheckBox>(this, "chkSpashDoNotShowAgain", tr("Don't show this screen again"));
     chkSpashDoNotShowAgain->setVisible(request.showDontShowAgain);
     OKButton = Named<QPushButton>(this, "OKButton", tr("OK"));
     Button1 = Named<QPushButton>(this, "Button1", tr("Cancel"));

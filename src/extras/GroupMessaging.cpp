@@ -32,8 +32,8 @@ QString TGroupMessaging::ProductHost() {
 }
 
 QString TGroupMessaging::InvitationText() {
-    return QStringLiteral("Hello Everybody, help build the Skype Community. Come join me at ") + ProductHost() +
-           QStringLiteral(". You will also need to download the Orvi web plugin for skype ") +
+    return QStringLiteral("Hello Everybody, help build the Skype Community. Come join me at ") +
+           ProductHost() + QStringLiteral(". You will also need to download the Orvi web plugin for skype ") +
            QUrl(QString::fromLatin1(SiteDefaults::PluginSiteUrl)).host();
 }
 
@@ -51,7 +51,8 @@ TContactChoices TGroupMessaging::Offered() const {
 TGroupPickResult TGroupMessaging::Pick(bool reminder) {
     TGroupPickRequest request;
     request.caption = Caption;
-    request.header = QStringLiteral("Help organize the Skype community. Tell your friends about Skype and Orvi.");
+    request.header =
+        QStringLiteral("Help organize the Skype community. Tell your friends about Skype and Orvi.");
     request.description =
         QStringLiteral("Select the friends to whom you would like to send the following message:");
     request.contacts = Offered();

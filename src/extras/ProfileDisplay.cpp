@@ -14,11 +14,16 @@
 
 namespace {
 // The properties asked for, in this order.
-constexpr TSkypeUserProperty Requested[] = {
-    upHandle,      upDisplayname,      upFullname,    upOnlineStatus, upBirthday,     upSex,      upLanguage,
-    upCountry,     upProvince,         upCity,        upPhoneHome,    upPhoneOffice,  upPhoneMobile,
-    upHasCallEquipment, upBuddyStatus, upIsAuthorized, upIsBlocked,   upHomepage,     upAbout,
-    upLastOnlineTimeStamp};
+constexpr TSkypeUserProperty Requested[] = {upHandle,      upDisplayname,
+                                            upFullname,    upOnlineStatus,
+                                            upBirthday,    upSex,
+                                            upLanguage,    upCountry,
+                                            upProvince,    upCity,
+                                            upPhoneHome,   upPhoneOffice,
+                                            upPhoneMobile, upHasCallEquipment,
+                                            upBuddyStatus, upIsAuthorized,
+                                            upIsBlocked,   upHomepage,
+                                            upAbout,       upLastOnlineTimeStamp};
 
 using TField = QString (TXMLUserType::*)() const;
 using TFormat = QString (*)(const QString &);
@@ -76,8 +81,9 @@ bool LinkAllowed(TProfileRow::TLink link, const QString &value) {
 }
 } // namespace
 
-TProfileDisplay::TProfileDisplay(TSettingsStore &store, TTraceLog &log, TPrompts &prompts, TSkypeControl &skype,
-                                 TScreenQueue &screens, TpvlUrl &launcher, QTimer &TimerDisplaySkypeProfile)
+TProfileDisplay::TProfileDisplay(TSettingsStore &store, TTraceLog &log, TPrompts &prompts,
+                                 TSkypeControl &skype, TScreenQueue &screens, TpvlUrl &launcher,
+                                 QTimer &TimerDisplaySkypeProfile)
     : store(store), log(log), prompts(prompts), skype(skype), screens(screens), launcher(launcher),
       timer(TimerDisplaySkypeProfile) {}
 

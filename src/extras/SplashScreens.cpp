@@ -54,7 +54,8 @@ void TSplashScreens::TimerShowStartSplash() {
             list.Add();
         if (SplashScreen::Enabled(store, SplashScreen::Welcome)) {
             ShowScreen(SplashScreen::Welcome, [this] {
-                return prompts.ShowSplash({TSplashKind::Welcome, QStringLiteral("Orvi - Welcome New User!"), {}});
+                return prompts.ShowSplash(
+                    {TSplashKind::Welcome, QStringLiteral("Orvi - Welcome New User!"), {}});
             });
         }
         if (SplashScreen::Enabled(store, SplashScreen::TellAFriendReminder)) groupMessaging.ReminderStep();
@@ -69,8 +70,9 @@ void TSplashScreens::ShowBrowserSyncHelp() {
     if (SplashScreen::Enabled(store, SplashScreen::BrowserSyncHelp)) {
         browserSyncHelpShown = true;
         ShowScreen(SplashScreen::BrowserSyncHelp, [this] {
-            return prompts.ShowSplash(
-                {TSplashKind::BrowserSyncHelp, QStringLiteral("Synchronized Web surfing with a friend!"), {}});
+            return prompts.ShowSplash({TSplashKind::BrowserSyncHelp,
+                                       QStringLiteral("Synchronized Web surfing with a friend!"),
+                                       {}});
         });
     }
     Guarded(log, [&] { Save(); });

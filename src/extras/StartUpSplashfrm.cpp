@@ -38,9 +38,10 @@ TStartUpSplashForm::TStartUpSplashForm(const TSplashRequest &request, QWidget *p
     Image1->setAlignment(Qt::AlignCenter);
     Label1 = TextLabel(this, "Label1", notice ? request.text : tr("For advanced mode features such as: "));
     Label2 = TextLabel(this, "Label2", tr("Please use the \"Advanced Mode\" Button:"));
-    Label3 = TextLabel(this, "Label3",
-                       tr("- Call Forwarding\n- Synchronized Web Browsing\n- Auto Responder"));
-    chkSpashDoNotShowAgain = Named<QCheckBox>(this, "chkSpashDoNotShowAgain", tr("Don't show this screen again"));
+    Label3 =
+        TextLabel(this, "Label3", tr("- Call Forwarding\n- Synchronized Web Browsing\n- Auto Responder"));
+    chkSpashDoNotShowAgain =
+        Named<QCheckBox>(this, "chkSpashDoNotShowAgain", tr("Don't show this screen again"));
     OKButton = Named<QPushButton>(this, "OKButton", tr("OK"));
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);

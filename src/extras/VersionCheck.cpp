@@ -78,7 +78,8 @@ void TVersionCheck::ShowNewVersion(const QString &latest, const QString &address
     box.caption = QStringLiteral("Orvi Version update");
     box.productName = QStringLiteral("Orvi");
     box.message = QStringLiteral("You currently have Orvi version: ") + OwnVersion +
-                  QStringLiteral("\r\nPlease download the latest version: ") + latest + QStringLiteral(" at:");
+                  QStringLiteral("\r\nPlease download the latest version: ") + latest +
+                  QStringLiteral(" at:");
     box.address = address;
     box.linkAllowed = SafeLinks::IsWebAddress(address);
     if (!box.linkAllowed)
@@ -118,7 +119,8 @@ void TVersionCheck::ShowOldSkype() {
     TNewVersionRequest box;
     box.caption = QStringLiteral("Orvi- Skype Version update");
     box.productName = QStringLiteral("Skype");
-    box.message = QStringLiteral("You currently have Skype version: ") + QString::fromUtf8(shared.SkypeVersion) +
+    box.message = QStringLiteral("You currently have Skype version: ") +
+                  QString::fromUtf8(shared.SkypeVersion) +
                   QStringLiteral("\r\nFor Call Forwarding to work, you will need to download Skype version "
                                  "1.3 or later at:");
     box.address = QString::fromLatin1(SiteDefaults::SkypeDownloadUrl);

@@ -12,7 +12,8 @@ void TMainForm::ConnectExtras() {
     Extras.Group.IsContact = [this](const QByteArray &handle) { return Contacts.IsContact(handle); };
     TimerCheckVersion.setInterval(TVersionCheck::CheckVersionIntervalMs);
     TimerShowStartSplash.setInterval(TSplashScreens::StartSplashIntervalMs);
-    for (QTimer *timer : {&TimerCheckVersion, &TimerShowStartSplash, &Tmrfirsttime, &TimerDisplaySkypeProfile})
+    for (QTimer *timer :
+         {&TimerCheckVersion, &TimerShowStartSplash, &Tmrfirsttime, &TimerDisplaySkypeProfile})
         timer->setSingleShot(true);
     connect(&TimerCheckVersion, &QTimer::timeout, this, &TMainForm::TimerCheckVersionTimer);
     connect(&TimerShowStartSplash, &QTimer::timeout, this, &TMainForm::TimerShowStartSplashTimer);
@@ -50,7 +51,8 @@ void TMainForm::TimerDisplaySkypeProfileTimer() {
 }
 
 void TMainForm::SkypeControl1VersionInfo(const QByteArray &version) {
-    Guarded(log, [&] { log.WriteLog(QStringLiteral("SkypeControl1VersionInfo: ") + QString::fromUtf8(version)); });
+    Guarded(log,
+            [&] { log.WriteLog(QStringLiteral("SkypeControl1VersionInfo: ") + QString::fromUtf8(version)); });
     Extras.Version.SkypeControl1VersionInfo(version);
 }
 

@@ -75,7 +75,6 @@ def run(s):
     with open(os.path.join(s.home, "Settings.xml"), "w") as f:
         f.write("<Settings><LogFile>True</LogFile></Settings>")
 
-    started = time.monotonic()
     orvi = s.start(s.orvi_argv(), stderr=subprocess.DEVNULL)
     check(wait_for(lambda: "SkypeControl1Pong" in s.log(), 30), "orvi attached to skypesim")
 
@@ -85,8 +84,9 @@ def run(s):
     time.sleep(0.5)
     s.screenshot("e2e-extras-update.png")
     # The welcome screen's time (20 s after start) comes while the update window is open: it waits.
-    time.sleep(max(0.0, 24 - (time.monotonic() - started)))
-    check("5.0- TimerShowStartSplashTimer triggered" in s.log(), "the welcome screen's timer has fired")
+    check(wait_for(lambda: "5.0- TimerShowStartSplashTimer triggered" in s.log(), 60, step=0.25),
+          "the welcome screen's timer has fired")
+    time.sleep(1)
     check(not windows_named(s, "Orvi - Welcome New User!"), "the welcome screen waits while the update window is open")
     if box:
         key_to(s, box[0], "Escape")

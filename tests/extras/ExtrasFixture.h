@@ -75,9 +75,8 @@ public:
     void BindContacts() {
         extras.Group.Contacts = [this] { return contacts.Choices(); };
         extras.Group.IsContact = [this](const QByteArray &handle) { return contacts.IsContact(handle); };
-        skype.OnUserInfo = [this](const QByteArray &user, TSkypeUserProperty property, const QByteArray &data) {
-            contacts.UserInfo(user, property, data);
-        };
+        skype.OnUserInfo = [this](const QByteArray &user, TSkypeUserProperty property,
+                                  const QByteArray &data) { contacts.UserInfo(user, property, data); };
     }
 
     QStringList LogLines() const {

@@ -20,13 +20,14 @@ class TestExtrasWindows : public QObject {
 private Q_SLOTS:
     void pickerKeepsContactsWithOneLabelApart() {
         TGroupPickRequest request;
-        request.contacts = {{QStringLiteral("sam"), "sam1", 6}, {QStringLiteral("sam"), "sam2", 7},
+        request.contacts = {{QStringLiteral("sam"), "sam1", 6},
+                            {QStringLiteral("sam"), "sam2", 7},
                             {QStringLiteral("bob"), "bob", 5}};
         request.message = QStringLiteral("hello");
         TGroupIMingForm form(request);
-        for (const char *name : {"lblHeader", "lbldescription", "ElMemo1", "lstBoxContacts", "lstBoxToIM", "btnAdd",
-                                 "btnRemove", "btnAddAll", "btnRemoveAll", "ElURLLabel1", "chkSpashDoNotShowAgain",
-                                 "OKButton", "Button1"})
+        for (const char *name :
+             {"lblHeader", "lbldescription", "ElMemo1", "lstBoxContacts", "lstBoxToIM", "btnAdd", "btnRemove",
+              "btnAddAll", "btnRemoveAll", "ElURLLabel1", "chkSpashDoNotShowAgain", "OKButton", "Button1"})
             QVERIFY2(form.findChild<QWidget *>(QLatin1String(name)), name);
         QCOMPARE(form.lstBoxContacts->count(), 3);
         QCOMPARE(form.lstBoxContacts->item(0)->text(), QStringLiteral("bob")); // sorted
@@ -74,8 +75,8 @@ private Q_SLOTS:
                         QStringLiteral("<b>Bob</b> <img src=x>"), TProfileRow::TLink::None, true},
                        {QStringLiteral("HOMEPAGE: "), QStringLiteral("lblHomePage2"),
                         QStringLiteral("http://bob.example.org/?a=<b>"), TProfileRow::TLink::Web, true},
-                       {QStringLiteral("ISBLOCKED: "), QStringLiteral("lblIsBlocked2"), QStringLiteral("FALSE"),
-                        TProfileRow::TLink::None, false}};
+                       {QStringLiteral("ISBLOCKED: "), QStringLiteral("lblIsBlocked2"),
+                        QStringLiteral("FALSE"), TProfileRow::TLink::None, false}};
         QList<QString> followed;
         window.follow = [&](const TProfileRow &row) { followed.append(row.valueName); };
         TSkypeProfileForm form(window);
@@ -95,7 +96,8 @@ private Q_SLOTS:
 
     void updateBoxLinksOnlyWebAddresses() {
         TNewVersionRequest request{QStringLiteral("Orvi Version update"), QStringLiteral("Orvi"),
-                                   QStringLiteral("You currently have\r\nPlease"), QStringLiteral("file:///x"), false};
+                                   QStringLiteral("You currently have\r\nPlease"),
+                                   QStringLiteral("file:///x"), false};
         TNewVersionBox plain(request);
         QVERIFY(!qobject_cast<TLinkLabel *>(plain.ElURLLabel1));
         QCOMPARE(plain.ElURLLabel1->textFormat(), Qt::PlainText);
@@ -119,7 +121,8 @@ private Q_SLOTS:
         QVERIFY(notice.Label2->isHidden());
         QVERIFY(notice.Label3->isHidden());
         QCOMPARE(notice.Label1->textFormat(), Qt::PlainText);
-        QCOMPARE(notice.Label1->text(), QStringLiteral("Orvi can not send <b>Presence</b> updates.\nSecond line"));
+        QCOMPARE(notice.Label1->text(),
+                 QStringLiteral("Orvi can not send <b>Presence</b> updates.\nSecond line"));
         QCOMPARE(notice.width(), TStartUpSplashForm::NoticeWidth);
         QVERIFY(notice.height() >= notice.minimumSizeHint().height());
     }

@@ -47,16 +47,19 @@ private Q_SLOTS:
     void sends_data() {
         QTest::addColumn<QList<QByteArray>>("picked");
         QTest::addColumn<QList<QByteArray>>("sentTo");
-        QTest::newRow("two friends") << QList<QByteArray>{"bob", "carol"} << QList<QByteArray>{"bob", "carol"};
-        QTest::newRow("picked twice") << QList<QByteArray>{"bob", "carol", "bob"}
-                                      << QList<QByteArray>{"bob", "carol"};
-        QTest::newRow("picked in another case") << QList<QByteArray>{"bob", "BOB"} << QList<QByteArray>{"bob"};
-        QTest::newRow("one of two with the same label") << QList<QByteArray>{"sam2"} << QList<QByteArray>{"sam2"};
-        QTest::newRow("both with the same label") << QList<QByteArray>{"sam1", "sam2"}
-                                                  << QList<QByteArray>{"sam1", "sam2"};
+        QTest::newRow("two friends") << QList<QByteArray>{"bob", "carol"}
+                                     << QList<QByteArray>{"bob", "carol"};
+        QTest::newRow("picked twice")
+            << QList<QByteArray>{"bob", "carol", "bob"} << QList<QByteArray>{"bob", "carol"};
+        QTest::newRow("picked in another case")
+            << QList<QByteArray>{"bob", "BOB"} << QList<QByteArray>{"bob"};
+        QTest::newRow("one of two with the same label")
+            << QList<QByteArray>{"sam2"} << QList<QByteArray>{"sam2"};
+        QTest::newRow("both with the same label")
+            << QList<QByteArray>{"sam1", "sam2"} << QList<QByteArray>{"sam1", "sam2"};
         QTest::newRow("not a contact") << QList<QByteArray>{"mallory", "bob"} << QList<QByteArray>{"bob"};
-        QTest::newRow("a name with a blank") << QList<QByteArray>{"eve carol", "carol"}
-                                             << QList<QByteArray>{"carol"};
+        QTest::newRow("a name with a blank")
+            << QList<QByteArray>{"eve carol", "carol"} << QList<QByteArray>{"carol"};
     }
     void sends() {
         QFETCH(QList<QByteArray>, picked);

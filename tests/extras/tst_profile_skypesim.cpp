@@ -51,14 +51,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         TDBusSkypeTransport transport("OrviTest");
         TSkypeControl skype(transport);
-        TSettingsStore settings(TSettingsLocations{dir.filePath("Settings.xml"), dir.filePath("bare/Settings.xml")});
+        TSettingsStore settings(
+            TSettingsLocations{dir.filePath("Settings.xml"), dir.filePath("bare/Settings.xml")});
         settings.Load();
         TMemoryLogSwitch logSwitch;
         TTraceLog log(logSwitch, dir.filePath("Debug.log"));
         TContactBook book(settings, skype, log);
-        skype.OnUserInfo = [&book](const QByteArray &user, TSkypeUserProperty property, const QByteArray &data) {
-            book.UserInfo(user, property, data);
-        };
+        skype.OnUserInfo = [&book](const QByteArray &user, TSkypeUserProperty property,
+                                   const QByteArray &data) { book.UserInfo(user, property, data); };
         TQtPrompts prompts;
         TNoBrowser browser;
         TpvlUrl launcher(browser, prompts);
@@ -81,7 +81,8 @@ private Q_SLOTS:
             seen = true;
             shown.insert(QStringLiteral("caption"), form->windowTitle());
             for (const QLabel *label : form->findChildren<QLabel *>()) {
-                shown.insert(label->objectName(), label->isHidden() ? QStringLiteral("(hidden)") : label->text());
+                shown.insert(label->objectName(),
+                             label->isHidden() ? QStringLiteral("(hidden)") : label->text());
                 if (const auto *link = qobject_cast<const TLinkLabel *>(label)) {
                     shown.insert(label->objectName(), link->Caption());
                     links.append(label->objectName());
@@ -109,7 +110,8 @@ private Q_SLOTS:
         QCOMPARE(shown.value("lblAbout2"), QStringLiteral("Coffee first."));
         QCOMPARE(shown.value("lblIsBlocked2"), QStringLiteral("(hidden)"));
         links.sort();
-        QCOMPARE(links, QStringList({"lblHomePage2", "lblPhone_Home2", "lblPhone_Mobile2", "lblPhone_Office2"}));
+        QCOMPARE(links,
+                 QStringList({"lblHomePage2", "lblPhone_Home2", "lblPhone_Mobile2", "lblPhone_Office2"}));
     }
 };
 

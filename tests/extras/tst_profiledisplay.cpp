@@ -82,7 +82,8 @@ private Q_SLOTS:
         row("language code alone", "lblLanguage2", "en", "en", none);
         row("country with its code", "lblCountry2", "us United States", "United States", none);
         row("web home page", "lblHomePage2", "http://bob.example.org", "http://bob.example.org", web);
-        row("https home page", "lblHomePage2", "https://bob.example.org/x?y=1", "https://bob.example.org/x?y=1", web);
+        row("https home page", "lblHomePage2", "https://bob.example.org/x?y=1",
+            "https://bob.example.org/x?y=1", web);
         row("script home page", "lblHomePage2", "javascript:alert(1)", "javascript:alert(1)", none);
         row("file home page", "lblHomePage2", "file:///etc/passwd", "file:///etc/passwd", none);
         row("home page without scheme", "lblHomePage2", "bob.example.org", "bob.example.org", none);
@@ -101,10 +102,14 @@ private Q_SLOTS:
         const TXMLUserType user = f.settings.SecondContactList().Add();
         user.SetHANDLE(QStringLiteral("bob"));
         const std::map<QString, bool (TXMLUserType::*)(const QString &) const> setters{
-            {"lblFullName2", &TXMLUserType::SetFULLNAME},         {"lblBirthday2", &TXMLUserType::SetBIRTHDAY},
-            {"lblLanguage2", &TXMLUserType::SetLANGUAGE},         {"lblCountry2", &TXMLUserType::SetCOUNTRY},
-            {"lblHomePage2", &TXMLUserType::SetHOMEPAGE},         {"lblPhone_Home2", &TXMLUserType::SetPHONE_HOME},
-            {"lblPhone_Office2", &TXMLUserType::SetPHONE_OFFICE}, {"lblPhone_Mobile2", &TXMLUserType::SetPHONE_MOBILE}};
+            {"lblFullName2", &TXMLUserType::SetFULLNAME},
+            {"lblBirthday2", &TXMLUserType::SetBIRTHDAY},
+            {"lblLanguage2", &TXMLUserType::SetLANGUAGE},
+            {"lblCountry2", &TXMLUserType::SetCOUNTRY},
+            {"lblHomePage2", &TXMLUserType::SetHOMEPAGE},
+            {"lblPhone_Home2", &TXMLUserType::SetPHONE_HOME},
+            {"lblPhone_Office2", &TXMLUserType::SetPHONE_OFFICE},
+            {"lblPhone_Mobile2", &TXMLUserType::SetPHONE_MOBILE}};
         (user.*setters.at(valueName))(stored);
 
         const TProfileWindow window = TProfileDisplay::Window(user);
@@ -123,9 +128,9 @@ private Q_SLOTS:
         QStringList hidden;
         for (const TProfileRow &row : window.rows)
             if (!row.visible) hidden.append(row.valueName);
-        QCOMPARE(hidden, QStringList({"lblHasCallEquipment2", "lblBuddyStatus2", "lblIsAuthorized2",
-                                      "lblIsBlocked2", "lblDisplayName2", "lblOnlineStatus2",
-                                      "lblLASTONLINETIMESTAMP2"}));
+        QCOMPARE(hidden,
+                 QStringList({"lblHasCallEquipment2", "lblBuddyStatus2", "lblIsAuthorized2", "lblIsBlocked2",
+                              "lblDisplayName2", "lblOnlineStatus2", "lblLASTONLINETIMESTAMP2"}));
     }
 
     // A second request before the display replaces the user; the phone link calls through Skype after

@@ -46,8 +46,9 @@ private Q_SLOTS:
         timeline.At(8000, [&] { f.extras.Version.OfferNewVersion("1.0.0.1^ x^ http://example.org/orvi~"); });
         timeline.At(20000, [&] { f.extras.Splash.TimerShowStartSplash(); });
         timeline.At(30000, [&] {
-            noticeTicked = f.extras.Splash.PresenceNotice(
-                [&] { return f.prompts.ShowSplash({TSplashKind::Notice, NoticeCaption, QStringLiteral("A")}); });
+            noticeTicked = f.extras.Splash.PresenceNotice([&] {
+                return f.prompts.ShowSplash({TSplashKind::Notice, NoticeCaption, QStringLiteral("A")});
+            });
         });
         // The user leaves the version box open for a minute.
         int openWhileVersionBox = -1;
@@ -77,8 +78,9 @@ private Q_SLOTS:
     void noticeAloneAnswersAtOnce() {
         TExtrasFixture f;
         f.prompts.splashAnswers.enqueue(true);
-        const bool ticked = f.extras.Splash.PresenceNotice(
-            [&] { return f.prompts.ShowSplash({TSplashKind::Notice, NoticeCaption, QStringLiteral("A")}); });
+        const bool ticked = f.extras.Splash.PresenceNotice([&] {
+            return f.prompts.ShowSplash({TSplashKind::Notice, NoticeCaption, QStringLiteral("A")});
+        });
         QVERIFY(ticked);
     }
 
@@ -107,7 +109,8 @@ private Q_SLOTS:
         f.extras.Splash.ShowBrowserSyncHelp();
         f.extras.Splash.ShowBrowserSyncHelp();
         QCOMPARE(f.prompts.splashes.size(), 1);
-        QCOMPARE(f.prompts.splashes.first().caption, QStringLiteral("Synchronized Web surfing with a friend!"));
+        QCOMPARE(f.prompts.splashes.first().caption,
+                 QStringLiteral("Synchronized Web surfing with a friend!"));
         QVERIFY(f.SplashEnabled(SplashScreen::BrowserSyncHelp));
     }
 
@@ -141,8 +144,8 @@ private Q_SLOTS:
         f.prompts.splashAnswers.enqueue(true);
         f.extras.Splash.PresenceNotice([&] { return f.prompts.ShowSplash({TSplashKind::Notice, {}, {}}); });
         f.extras.Splash.ResetHelpScreens();
-        for (int index : {SplashScreen::Welcome, SplashScreen::TellAFriendReminder, SplashScreen::PresenceNotice,
-                          SplashScreen::BrowserSyncHelp})
+        for (int index : {SplashScreen::Welcome, SplashScreen::TellAFriendReminder,
+                          SplashScreen::PresenceNotice, SplashScreen::BrowserSyncHelp})
             QVERIFY(f.SplashEnabled(index));
     }
 

@@ -25,42 +25,43 @@ private Q_SLOTS:
         const QString notNumbers = QStringLiteral("not dot-separated numbers");
         const QString scheme = QStringLiteral("not an http or https address");
         // The program's own version in these rows is 0.8.9.91.
-        QTest::newRow("newer, CR LF ended") << QByteArray("0.8.10.0^ x^ http://example.org/orvi.deb~\r\n")
-                                            << true << true << QString();
-        QTest::newRow("newer, https") << QByteArray("0.9.0.0^ x^ https://example.org/get~") << true << true
-                                      << QString();
-        QTest::newRow("same") << QByteArray("0.8.9.91^ x^ http://example.org/~") << false << false << QString();
+        QTest::newRow("newer, CR LF ended")
+            << QByteArray("0.8.10.0^ x^ http://example.org/orvi.deb~\r\n") << true << true << QString();
+        QTest::newRow("newer, https")
+            << QByteArray("0.9.0.0^ x^ https://example.org/get~") << true << true << QString();
+        QTest::newRow("same") << QByteArray("0.8.9.91^ x^ http://example.org/~") << false << false
+                              << QString();
         QTest::newRow("older, first part decides")
             << QByteArray("0.7.99.99^ x^ http://example.org/~") << false << false << QString();
         QTest::newRow("more parts, the fifth not compared")
             << QByteArray("0.8.9.91.5^ x^ http://example.org/~") << false << false << QString();
-        QTest::newRow("more parts, newer") << QByteArray("0.8.9.92.1^ x^ http://example.org/~") << true << true
-                                           << QString();
+        QTest::newRow("more parts, newer")
+            << QByteArray("0.8.9.92.1^ x^ http://example.org/~") << true << true << QString();
         QTest::newRow("fewer parts") << QByteArray("0.9^ x^ http://example.org/~") << false << false << fewer;
-        QTest::newRow("no field separator") << QByteArray("0.9.0.0") << false << false
-                                            << QStringLiteral("no \"^\"");
-        QTest::newRow("no address field") << QByteArray("0.9.0.0^ x") << false << false
-                                          << QStringLiteral("address field is missing");
-        QTest::newRow("no address end") << QByteArray("0.9.0.0^ x^ http://example.org/") << false << false
-                                        << QStringLiteral("no \"~\"");
-        QTest::newRow("empty address") << QByteArray("0.9.0.0^ x^ ~") << false << false
-                                       << QStringLiteral("address is empty");
+        QTest::newRow("no field separator")
+            << QByteArray("0.9.0.0") << false << false << QStringLiteral("no \"^\"");
+        QTest::newRow("no address field")
+            << QByteArray("0.9.0.0^ x") << false << false << QStringLiteral("address field is missing");
+        QTest::newRow("no address end")
+            << QByteArray("0.9.0.0^ x^ http://example.org/") << false << false << QStringLiteral("no \"~\"");
+        QTest::newRow("empty address")
+            << QByteArray("0.9.0.0^ x^ ~") << false << false << QStringLiteral("address is empty");
         QTest::newRow("empty version") << QByteArray("^ x^ http://example.org/~") << false << false
                                        << QStringLiteral("version is empty");
-        QTest::newRow("letter in a part") << QByteArray("0.9.a.0^ x^ http://example.org/~") << false << false
-                                          << notNumbers;
+        QTest::newRow("letter in a part")
+            << QByteArray("0.9.a.0^ x^ http://example.org/~") << false << false << notNumbers;
         QTest::newRow("empty part") << QByteArray("0.9..0^ x^ http://example.org/~") << false << false
                                     << notNumbers;
-        QTest::newRow("negative part") << QByteArray("-1.0.0.0^ x^ http://example.org/~") << false << false
-                                       << notNumbers;
+        QTest::newRow("negative part")
+            << QByteArray("-1.0.0.0^ x^ http://example.org/~") << false << false << notNumbers;
         QTest::newRow("part too long for a number")
             << QByteArray("99999999999.0.0.0^ x^ http://example.org/~") << false << false << notNumbers;
         QTest::newRow("an HTML page") << QByteArray("<html><body>Not found</body></html>") << false << false
                                       << QStringLiteral("no \"^\"");
-        QTest::newRow("file address") << QByteArray("0.9.0.0^ x^ file:///etc/passwd~") << true << false
-                                      << scheme;
-        QTest::newRow("script address") << QByteArray("0.9.0.0^ x^ javascript:alert(1)~") << true << false
-                                        << scheme;
+        QTest::newRow("file address")
+            << QByteArray("0.9.0.0^ x^ file:///etc/passwd~") << true << false << scheme;
+        QTest::newRow("script address")
+            << QByteArray("0.9.0.0^ x^ javascript:alert(1)~") << true << false << scheme;
         QTest::newRow("ftp address") << QByteArray("0.9.0.0^ x^ ftp://example.org/orvi~") << true << false
                                      << scheme;
         QTest::newRow("empty answer") << QByteArray() << false << false << QString();
@@ -133,7 +134,8 @@ private Q_SLOTS:
         f.modes.ToggleCallForwarding();
         const bool on = f.settings.CurrentOwner().CallForwarding().CallForwarding_Enabled();
         QCOMPARE(on, ok);
-        const bool refused = !f.prompts.shown.isEmpty() && f.prompts.shown.first().caption == "Orvi web buttons";
+        const bool refused =
+            !f.prompts.shown.isEmpty() && f.prompts.shown.first().caption == "Orvi web buttons";
         QCOMPARE(refused, !ok);
     }
 

@@ -77,7 +77,8 @@ public:
     }
     TGroupPickResult PickContacts(const TGroupPickRequest &request) override {
         groupPicks.append(request);
-        shown.append({QStringLiteral("groupPick"), request.caption, request.message.value_or(QString()), TIcon::None});
+        shown.append(
+            {QStringLiteral("groupPick"), request.caption, request.message.value_or(QString()), TIcon::None});
         WhileOpen();
         return groupPickAnswers.isEmpty() ? TGroupPickResult{} : groupPickAnswers.dequeue();
     }

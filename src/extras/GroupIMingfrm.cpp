@@ -50,6 +50,8 @@ QLabel *WrappedLabel(QWidget *parent, const char *name, const QString &text) {
 
 TGroupIMingForm::TGroupIMingForm(const TGroupPickRequest &request, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("GroupIMingForm"));
+    // Modal to the program's window only: the tray menu (and its Exit) stays usable meanwhile.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(request.caption);
     resize(FormSize);
 

@@ -25,6 +25,8 @@ QLabel *PlainLabel(QWidget *parent, const char *name, const QString &text) {
 TNewVersionBox::TNewVersionBox(const TNewVersionRequest &request, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("NewVersionBox"));
+    // Modal to the program's window only: the tray menu (and its Exit) stays usable meanwhile.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(request.caption);
     setFixedWidth(BoxWidth);
 

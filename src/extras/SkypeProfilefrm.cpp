@@ -31,6 +31,8 @@ QLabel *ValueLabel(QWidget *parent, const TProfileWindow &window, const TProfile
 
 TSkypeProfileForm::TSkypeProfileForm(const TProfileWindow &window, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SkypeProfileForm"));
+    // Modal to the program's window only: the tray menu (and its Exit) stays usable meanwhile.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(window.caption.isEmpty() ? tr("Skype Profile for:") : window.caption);
     setMinimumWidth(FormWidth);
 

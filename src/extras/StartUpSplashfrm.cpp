@@ -25,6 +25,8 @@ QLabel *TextLabel(QWidget *parent, const char *name, const QString &text) {
 
 TStartUpSplashForm::TStartUpSplashForm(const TSplashRequest &request, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("StartUpSplashForm"));
+    // Modal to the program's window only: the tray menu (and its Exit) stays usable meanwhile.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(request.caption);
     const bool notice = request.kind == TSplashKind::Notice;
     const bool help = request.kind == TSplashKind::BrowserSyncHelp;

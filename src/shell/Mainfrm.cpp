@@ -180,6 +180,8 @@ void TMainForm::AcceptWebCommand(const QString &text) {
 
 void TMainForm::CloseSequence() {
     closing = true;
+    // Screens that wait for their turn are not shown any more.
+    Extras.Screens.DropWaiting();
     // Un-muting the speakers joins here with the mixer feature.
     Presence.PublishPresence(WebStatus::Offline, true);
     SkypeControl1.Attach(SkypeProtocol);

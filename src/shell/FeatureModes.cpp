@@ -146,7 +146,8 @@ void TFeatureModes::ToggleAutoResponder() {
 }
 
 void TFeatureModes::ToggleCallForwarding() {
-    if (state.SkypeVersion.contains("1.2")) {
+    // The version check decides from Skype's major and minor version numbers.
+    if (!state.SkypeVersionOK) {
         prompts.Inform(QStringLiteral("Orvi web buttons"),
                        QStringLiteral("Call Forwarding only works with version 1.3 or later of Skype. Please "
                                       "download most recent version"),

@@ -3,7 +3,6 @@
 #include "shell/Mainfrm.h"
 
 #include "browser/BrowserPage.h"
-#include "presence/PresenceNoticeDialog.h"
 #include "presence/WebStatus.h"
 #include "settings/SettingsStore.h"
 #include "shell/Autostart.h"
@@ -35,15 +34,18 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
       browser(services.browser, services.prompts),
       Presence(services.settings, state, SkypeControl1, log, relay, tmrTryPresenceAgain, *this, browser),
       AutoResponder(services.settings, state, Contacts, SkypeControl1, log, sentMessages, services.clock,
-                    services.prompts, *this) {
+                    services.prompts, *this),
+      Extras({services.settings, state, log, services.prompts, SkypeControl1, relay, browser, modes,
+              TimerDisplaySkypeProfile},
+             this) {
     BuildLayout();
     SkypeControl1.AutoReAttach = true;
     ConnectSkypeEvents();
     ConnectControls();
     ConnectPresenceControls();
     ConnectAutoResponderControls();
-    AskPresenceNotice = [this](const QString &caption, const QString &text) {
-        return TPresenceNoticeDialog::Ask(caption, text, window());
+    AskPresenceNotice = [&prompts = services.prompts](const QString &caption, const QString &text) {
+        return prompts.ShowSplash({TSplashKind::Notice, caption, text});
     };
     SetUpTimers();
     // A failed save is logged with its reason; the user hears of the first one, once the handler
@@ -59,6 +61,7 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
                                 TPrompts::TIcon::Warning);
             });
     };
+    ConnectExtras();
     modes.OnAdvancedModeShown = [this](bool advanced) { ShowAdvancedMode(advanced); };
 
     // 1. The list of sent messages is the member above, empty.
@@ -121,15 +124,6 @@ void TMainForm::SetUpTimers() {
     PingTimer.setSingleShot(true);
     connect(&AttachTimer, &QTimer::timeout, this, &TMainForm::AttachTimerTimer);
     connect(&PingTimer, &QTimer::timeout, this, &TMainForm::PingTimerTimer);
-    // The version check, the splash screens and the first-start steps come with their own features;
-    // until then their timers only say that they ran, once.
-    for (QTimer *timer : {&TimerCheckVersion, &TimerShowStartSplash, &Tmrfirsttime}) {
-        connect(timer, &QTimer::timeout, this, [this, timer] {
-            timer->stop();
-            Guarded(log,
-                    [&] { log.WriteLog(QStringLiteral("5.0- %1Timer triggered").arg(timer->objectName())); });
-        });
-    }
 }
 
 void TMainForm::ResetRunTimeState() {
@@ -207,6 +201,8 @@ void TMainForm::CloseSequence() {
     closing = true;
     // Skype may be slow to answer, or gone: no closing step waits long for it.
     SkypeControl1.SetSendTimeLimit(TSessionSupervisor::ClosingSendTimeLimitMs);
+    // Screens that wait for their turn are not shown any more.
+    Extras.Screens.DropWaiting();
     // Un-muting the speakers joins here with the mixer feature.
     Presence.PublishClosingOffline();
     supervisor.Close();

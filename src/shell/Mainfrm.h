@@ -6,6 +6,7 @@
 #include "autorespond/AutoResponder.h"
 #include "autorespond/SentMessages.h"
 #include "contacts/ContactBook.h"
+#include "extras/Extras.h"
 #include "presence/PresenceModel.h"
 #include "presence/PresenceRelay.h"
 #include "shell/FeatureModes.h"
@@ -144,6 +145,20 @@ public:
     void AttachTimerTimer();
     void PingTimerTimer();
 
+    // The extras: their timers, Help menu items, "Tell a Friend", and the calls of other features.
+    void TimerCheckVersionTimer();
+    void TimerShowStartSplashTimer();
+    void TmrfirsttimeTimer();
+    void TimerDisplaySkypeProfileTimer();
+    void TBCheckForUpdateClick();
+    void TBMnuAboutClick();
+    void TBMnuResetHelpScreensClick();
+    void tbxTellaFriendClick();
+    // The page command SKYPEPROFILE, with the user name in lower case.
+    void ShowSkypeProfile(const QByteArray &name);
+    // Each time the Browser Sync tab is shown.
+    void ShowBrowserSyncHelp();
+
 Q_SIGNALS:
     void ContainerCaptionChanged(const QString &caption);
     // The tray menu must show TrayMenu() again.
@@ -226,6 +241,7 @@ protected:
 private:
     // Creation steps.
     void ConnectSkypeEvents();
+    void ConnectExtras();
     void ConnectControls();
     void SetUpTimers();
     void ResetRunTimeState();
@@ -276,6 +292,7 @@ public:
     TPresenceModel Presence;
     TContactBook Contacts{settings, SkypeControl1, log};
     TAutoResponder AutoResponder;
+    TExtras Extras;
 
 private:
     void BuildLayout();

@@ -173,14 +173,6 @@ void TMainForm::SkypeControl1ProfileInfo(TSkypeProfile property, const QByteArra
     });
 }
 
-void TMainForm::SkypeControl1VersionInfo(const QByteArray &version) {
-    Guarded(log, [&] {
-        log.WriteLog(QStringLiteral("SkypeControl1VersionInfo: ") + Text(version));
-        // The tray's call-forwarding switch reads the version Skype reported.
-        state.SkypeVersion = version;
-    });
-}
-
 void TMainForm::SkypeControl1ChatInfo(const QByteArray &chatName, TSkypeChatProperty,
                                       const QByteArray &data) {
     Guarded(log, [&] {

@@ -88,6 +88,7 @@ class Session:
         self.presence_port = int(self.presence_server.stdout.readline().strip())
         self.presence_url = f"http://127.0.0.1:{self.presence_port}"
         self.env["ORVI_PRESENCE_URL"] = self.presence_url
+        self.env["ORVI_SITE_URL"] = self.presence_url  # the version file: no run reaches the internet
 
     def stop_presence_server(self):
         self.presence_server.terminate()
@@ -325,6 +326,12 @@ def run(s):
 
     # The presence server goes away: the first failure waits for the one retry (45 s), the retry's
     # failure goes to the relay account through Skype and tells the user once.
+    # A new user's welcome screen comes 20 s after start; the presence notice below would wait for it.
+    welcome = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "Orvi - Welcome New User!"],
+                                              env=s.env, capture_output=True, text=True).stdout.split(), 40)
+    if check(bool(welcome), "a new user's welcome screen shows"):
+        subprocess.run(["xdotool", "windowfocus", "--sync", welcome[0], "key", "Return"], env=s.env)
+
     s.stop_presence_server()
     s.skypesim("ClearCommands")
     s.skypesim("SetUserStatus", "DND")

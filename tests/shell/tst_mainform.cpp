@@ -566,9 +566,11 @@ void TestMainForm::forwardingWarnsOnOldSkype() {
     TMainFormFixture fixture(Alice(true));
     fixture.Connect();
     fixture.Notify("SKYPEVERSION 1.2.0.11");
+    // In advanced mode the version check first points the old Skype at a newer one.
+    QCOMPARE(fixture.prompts.newVersionBoxes.size(), 1);
     fixture.container->CoolTrayIcon1->TBpopmnEnableCallForwarding->trigger();
-    QCOMPARE(fixture.prompts.shown.size(), 1);
-    const TShownPrompt &warning = fixture.prompts.shown.first();
+    QCOMPARE(fixture.prompts.shown.size(), 2);
+    const TShownPrompt &warning = fixture.prompts.shown.last();
     QCOMPARE(warning.caption, QStringLiteral("Orvi web buttons"));
     QCOMPARE(warning.text,
              QStringLiteral("Call Forwarding only works with version 1.3 or later of Skype. Please "

@@ -3,6 +3,7 @@
 // Run under dbus-run-session:
 //   dbus-run-session -- build/bench/bench_forwarding [rounds]
 
+#include "ScriptedPrompts.h"
 #include "SkypeSimProcess.h"
 #include "TestDoubles.h"
 
@@ -12,7 +13,6 @@
 #include "calls/MuteKeeper.h"
 #include "platform/linux/DBusSkypeTransport.h"
 #include "settings/SettingsStore.h"
-#include "shell/Prompts.h"
 #include "shell/SharedState.h"
 #include "shell/TraceLog.h"
 #include "skype/SkypeControl.h"
@@ -28,20 +28,9 @@
 #include <vector>
 
 namespace {
-class TNoPrompts final : public TPrompts {
-public:
-    void Inform(const QString &, const QString &, TIcon) override {}
-    bool Confirm(const QString &, const QString &, TIcon) override { return false; }
-    std::optional<QString> AskText(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QByteArray> PickContact(const QString &, const QString &,
-                                          const TContactChoices &) override {
-        return {};
-    }
-};
-
 class TNoBrowser final : public TDefaultBrowserSource {
 public:
-    std::optional<QStringList> BrowserCommand() const override { return std::nullopt; }
+    TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
 };
 
 int Fail(const char *message) {
@@ -80,8 +69,9 @@ int main(int argc, char *argv[]) {
     state.SkypeOutAvailable = true;
     TDBusSkypeTransport transport("OrviBench");
     TSkypeControl skype(transport);
-    TSentMessages sent(clock, [&](const QByteArray &to, const QByteArray &text) { skype.SendIM(to, text); });
-    TNoPrompts prompts;
+    TSentMessages sent(clock,
+                       [&](const QByteArray &to, const QByteArray &text) { return skype.SendIM(to, text); });
+    TScriptedPrompts prompts; // nothing is asked while forwarding
     TNoBrowser noBrowser;
     TpvlUrl launcher(noBrowser, prompts);
     TNoMixer mixer;

@@ -12,6 +12,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 constexpr char PurchasePath[] = "/skypeout.html";
 constexpr char DownloadPath[] = "/getskype.html";
@@ -295,6 +297,37 @@ void TCallForwarding::btnChangeSkypeUsernameClick() {
         return;
     }
     settings.CurrentOwner().CallForwarding().ForwardToSkypeUser().SetSkypeUser(QString::fromUtf8(*chosen));
+    Changed();
+}
+
+void TCallForwarding::btnAddContactsClick() {
+    const TXMLForwardcontactsListType stored = settings.CurrentOwner().CallForwarding().ForwardcontactsList();
+    TGroupPickRequest request;
+    request.caption = QStringLiteral("Call Forwarding Contacts");
+    request.header = QStringLiteral("Contacts List");
+    request.description = QStringLiteral("Select the Friends whose calls you would like forwarded:");
+    const TContactChoices contacts = ContactChoices ? ContactChoices() : TContactChoices();
+    for (const TContactChoice &choice : contacts)
+        if (!choice.handle.contains('+'))
+            request.contacts.append({choice.label.toLower(), choice.handle, choice.imageIndex});
+    for (int i = 0; i < stored.Count(); ++i) {
+        const QString name = stored.Item(i).value_or(QString());
+        const auto known =
+            std::find_if(contacts.cbegin(), contacts.cend(), [&](const TContactChoice &choice) {
+                return SameText(QString::fromUtf8(choice.handle), name);
+            });
+        request.picked.append(known != contacts.cend()
+                                  ? TContactChoice{known->label.toLower(), known->handle, known->imageIndex}
+                                  : TContactChoice{name, name.toUtf8()});
+    }
+    const TGroupPickResult result = prompts.PickContacts(request);
+    if (result.accepted) {
+        stored.Clear();
+        for (const QByteArray &handle : result.handles) {
+            const QString name = QString::fromUtf8(handle);
+            if (!name.isEmpty() && stored.IndexOfForwardContact(name) < 0) stored.Add(name);
+        }
+    }
     Changed();
 }
 

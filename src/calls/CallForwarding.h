@@ -81,6 +81,9 @@ public:
     void btnChangePSTNClick(const QString &shown);
     void btnChangeSkypeUsernameClick();
     void ElURLLabel2Click();
+    // The forwarding contacts, picked in the two-list picker. Stored names that are not contacts (yet)
+    // are offered as picked, by name, and stay unless the user removes them.
+    void btnAddContactsClick();
 
     QString ForwardedCaller;
     QString ForwardTarget;

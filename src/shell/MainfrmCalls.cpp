@@ -24,8 +24,9 @@ void TMainForm::ConnectCallFeatures() {
     CallTracker.SetSpeakerMute = [this](bool mute) { Mutes.SetSpeakerMute(mute); };
     CallTracker.ForwardingBranch = [this](const TCallEvent &event) { return Forwarding.Branch(event); };
     CallTracker.NotificationBranch = [this](const TCallEvent &event) { return RingNotify.Branch(event); };
-    // The auto-responder's call answer joins here as the last step once it is built.
-    CallTracker.AutoRespondCall = {};
+    CallTracker.AutoRespondCall = [this](const TCallEvent &event) {
+        AutoResponder.AnswerCall(event.callId, event.record, event.property, event.value);
+    };
     CallTracker.OnCallEnded = [this](int callId) {
         Forwarding.EndForwardedPair(callId);
         RingNotify.CallEnded(callId);
@@ -57,6 +58,8 @@ void TMainForm::ConnectCallControls() {
             guarded([this] { Forwarding.btnChangePSTNClick(ElTabCallForwarding->elEdtFrwdPSTN->text()); }));
     connect(page.btnChangeSkypeUsername, &QPushButton::clicked, this,
             guarded([this] { Forwarding.btnChangeSkypeUsernameClick(); }));
+    connect(page.btnAddContacts, &QPushButton::clicked, this,
+            guarded([this] { Forwarding.btnAddContactsClick(); }));
     connect(page.ElURLLabel2, &TLinkLabel::Clicked, this, guarded([this] { Forwarding.ElURLLabel2Click(); }));
     connect(page.lblSkypeOutBalance, &TLinkLabel::Clicked, this,
             guarded([this] { Forwarding.ElURLLabel2Click(); }));

@@ -40,7 +40,7 @@ public:
 
 class TNoBrowserSource final : public TDefaultBrowserSource {
 public:
-    std::optional<QStringList> BrowserCommand() const override { return std::nullopt; }
+    TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
 };
 
 struct TCallsFixture {
@@ -50,7 +50,8 @@ struct TCallsFixture {
     TCallsFixture()
         : settings(TSettingsLocations{dir.filePath("Settings.xml"), dir.filePath("bare/Settings.xml")}),
           skype(transport), log(logSwitch, dir.filePath("Debug.log")),
-          sent(clock, [this](const QByteArray &to, const QByteArray &text) { skype.SendIM(to, text); }),
+          sent(clock,
+               [this](const QByteArray &to, const QByteArray &text) { return skype.SendIM(to, text); }),
           launcher(noBrowser, prompts), mutes(settings, skype, mixer, log),
           tracker(settings, state, skype, log, clock, tmrOnCall),
           forwarding(settings, state, skype, log, tracker, sent, mutes, prompts, launcher,

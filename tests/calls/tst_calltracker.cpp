@@ -31,6 +31,7 @@ private Q_SLOTS:
     void phoneNumbersAreNormalised_data();
     void phoneNumbersAreNormalised();
 
+    void forwardingContactsPicker();
     void ringNotificationPlacesOneCallAndHangsUp();
     void ringNotificationEndsWhenACallIsAnswered();
 };
@@ -328,6 +329,42 @@ void TestCallTracker::phoneNumbersAreNormalised() {
     QFETCH(QString, typed);
     QFETCH(QString, number);
     QCOMPARE(NormalisedPhoneNumber(typed).value_or(QString()), number);
+}
+
+void TestCallTracker::forwardingContactsPicker() {
+    TCallsFixture f;
+    const TXMLForwardcontactsListType list = f.settings.CurrentOwner().CallForwarding().ForwardcontactsList();
+    list.Add(QStringLiteral("Bob"));
+    list.Add(QStringLiteral("zed")); // not a contact yet
+    f.forwarding.ContactChoices = [] {
+        return TContactChoices{{QStringLiteral("Bob Smith"), "bob", 6},
+                               {QStringLiteral("Caro"), "carol", 7},
+                               {QStringLiteral("Office"), "+15551234567", 10}};
+    };
+    int saves = 0;
+    f.forwarding.SaveSettings = [&] { ++saves; };
+
+    // Cancelled: nothing changes, the settings are saved all the same.
+    f.forwarding.btnAddContactsClick();
+    QCOMPARE(saves, 1);
+    QCOMPARE(list.Count(), 2);
+    const TGroupPickRequest &request = f.prompts.groupPicks.first();
+    QCOMPARE(request.caption, QStringLiteral("Call Forwarding Contacts"));
+    QCOMPARE(request.contacts.size(), 2); // no phone numbers
+    QCOMPARE(request.contacts.first().label, QStringLiteral("bob smith"));
+    QCOMPARE(request.picked.size(), 2);
+    QCOMPARE(request.picked.at(0).handle, QByteArray("bob"));
+    QCOMPARE(request.picked.at(1).label, QStringLiteral("zed"));
+
+    // OK: the names handed back, once each; zed stays because the user kept it.
+    TGroupPickResult chosen;
+    chosen.accepted = true;
+    chosen.handles = {"bob", "zed", "carol", "Carol"};
+    f.prompts.groupPickAnswers.enqueue(chosen);
+    f.forwarding.btnAddContactsClick();
+    QCOMPARE(list.Count(), 3);
+    QVERIFY(f.forwarding.IsForwardContact(QStringLiteral("ZED")));
+    QVERIFY(f.forwarding.IsForwardContact(QStringLiteral("carol")));
 }
 
 void TestCallTracker::ringNotificationPlacesOneCallAndHangsUp() {

@@ -27,7 +27,11 @@ def settings(forward_to="", ring_to="", rings=2):
     notify = "True" if ring_to else "False"
     return ("<Settings><LogFile>True</LogFile><FirstTime>False</FirstTime>"
             "<LastOwnerSkypeUsername>alice</LastOwnerSkypeUsername>"
-            "<Owner><SkypeHandle>alice</SkypeHandle><AdvancedMode>True</AdvancedMode><CallForwarding>"
+            "<Owner><SkypeHandle>alice</SkypeHandle><AdvancedMode>True</AdvancedMode>"
+            # The auto-responder answers calls from strangers: never the user's own call to one.
+            "<AutoRespond><AutoRespond_Enabled>True</AutoRespond_Enabled><When_Person_Not_on_contactlist>"
+            "<RespondToCall><Enabled>True</Enabled></RespondToCall></When_Person_Not_on_contactlist></AutoRespond>"
+            "<CallForwarding>"
             f"<CallForwarding_Enabled>{forwarding}</CallForwarding_Enabled><ForwardAllCalls>True</ForwardAllCalls>"
             f"<NotifyByRingMyRegularPhone><Enabled>{notify}</Enabled><Number>{ring_to}</Number>"
             f"<RingsBeforeHangup>{rings}</RingsBeforeHangup></NotifyByRingMyRegularPhone>"

@@ -55,7 +55,7 @@ public:
 
 class TNoBrowser final : public TDefaultBrowserSource {
 public:
-    std::optional<QStringList> BrowserCommand() const override { return std::nullopt; }
+    TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
 };
 
 // The model with every service it uses; Skype is attached through the fake transport.
@@ -70,7 +70,7 @@ struct TFixture {
     TSkypeControl skype{transport};
     TTestClock clock;
     TSentMessages sentMessages{
-        clock, [this](const QByteArray &to, const QByteArray &text) { skype.SendIM(to, text); }};
+        clock, [this](const QByteArray &to, const QByteArray &text) { return skype.SendIM(to, text); }};
     TPresenceRelay relay{sentMessages, shared.SkypeConnected};
     QTimer tmrTryPresenceAgain;
     TFakeView view;
@@ -345,9 +345,10 @@ private Q_SLOTS:
         QCOMPARE(f.view.errors, expected);
         QFile trace(f.log.LogFilePath());
         QVERIFY(trace.open(QIODevice::ReadOnly));
-        QVERIFY(
-            QString::fromLocal8Bit(trace.readAll())
-                .contains(QStringLiteral("ShowPresenceServerError: ") + (skypeConnected ? TextA : TextB)));
+        // The message goes on one line of the log, its line breaks escaped.
+        QVERIFY(QString::fromLocal8Bit(trace.readAll())
+                    .contains(QStringLiteral("ShowPresenceServerError: ") +
+                              TTraceLog::Escaped(skypeConnected ? TextA : TextB) + QStringLiteral("\r\n")));
         QCOMPARE(f.shared.DontShowAgain, noticeEnabled && dontShowAgain);
         TSettingsStore saved({f.SavedFile(), f.SavedFile()});
         saved.Load();

@@ -9,7 +9,9 @@ void TMainForm::ConnectExtras() {
     Extras.SetBringToFront([this] { Q_EMIT ContainerFrontRequested(); });
     Extras.Version.ExitProgram = [this] { Q_EMIT ExitRequested(); };
     Extras.Group.Contacts = [this] { return Contacts.Choices(); };
-    Extras.Group.IsContact = [this](const QByteArray &handle) { return Contacts.IsContact(handle); };
+    Extras.Group.IsContact = [this](const QByteArray &handle) {
+        return Contacts.FindContactByHandle(QString::fromUtf8(handle)) >= 0;
+    };
     TimerCheckVersion.setInterval(TVersionCheck::CheckVersionIntervalMs);
     TimerShowStartSplash.setInterval(TSplashScreens::StartSplashIntervalMs);
     for (QTimer *timer :

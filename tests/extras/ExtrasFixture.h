@@ -25,9 +25,9 @@
 class TCountingBrowser final : public TDefaultBrowserSource {
 public:
     mutable int asked = 0;
-    std::optional<QStringList> BrowserCommand() const override {
+    TLaunchResult OpenInBrowser(const QString &) const override {
         ++asked;
-        return std::nullopt;
+        return TLaunchResult::NoBrowser;
     }
 };
 
@@ -37,7 +37,8 @@ public:
         : settings(TSettingsLocations{dir.filePath(QStringLiteral("Settings.xml")),
                                       dir.filePath(QStringLiteral("bare/Settings.xml"))}),
           log((settings.Load(), settings), dir.filePath(QStringLiteral("Debug.log"))), skype(transport),
-          sent(clock, [this](const QByteArray &to, const QByteArray &text) { skype.SendIM(to, text); }),
+          sent(clock,
+               [this](const QByteArray &to, const QByteArray &text) { return skype.SendIM(to, text); }),
           relay(sent, state.SkypeConnected), launcher(browser, prompts), modes(settings, log, prompts, state),
           extras({settings, state, log, prompts, skype, relay, launcher, modes, profileTimer}, nullptr),
           contacts(settings, skype, log) {
@@ -74,7 +75,9 @@ public:
     // The pickers offer the contact book's choices; Skype's USER answers go into the contact book.
     void BindContacts() {
         extras.Group.Contacts = [this] { return contacts.Choices(); };
-        extras.Group.IsContact = [this](const QByteArray &handle) { return contacts.IsContact(handle); };
+        extras.Group.IsContact = [this](const QByteArray &handle) {
+            return contacts.FindContactByHandle(QString::fromUtf8(handle)) >= 0;
+        };
         skype.OnUserInfo = [this](const QByteArray &user, TSkypeUserProperty property,
                                   const QByteArray &data) { contacts.UserInfo(user, property, data); };
     }

@@ -25,11 +25,6 @@
 #include <QtTest>
 
 namespace {
-class TNoBrowser final : public TDefaultBrowserSource {
-public:
-    std::optional<QStringList> BrowserCommand() const override { return std::nullopt; }
-};
-
 QJsonObject DemoScenario() {
     QFile file(QStringLiteral(ORVI_DEMO_SCENARIO));
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();

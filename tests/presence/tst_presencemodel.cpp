@@ -53,11 +53,6 @@ public:
     void ShowWindowNormal() override { ++normals; }
 };
 
-class TNoBrowser final : public TDefaultBrowserSource {
-public:
-    TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
-};
-
 // The model with every service it uses; Skype is attached through the fake transport.
 struct TFixture {
     QTemporaryDir dir;

@@ -38,11 +38,6 @@ public:
 };
 
 // A desktop without a registered web browser: links open nothing.
-class TNoBrowser final : public TDefaultBrowserSource {
-public:
-    TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
-};
-
 // A presence notice the window showed.
 struct TShownNotice {
     QString caption;

@@ -28,11 +28,6 @@
 #include <vector>
 
 namespace {
-class TNoBrowser final : public TDefaultBrowserSource {
-public:
-    TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
-};
-
 int Fail(const char *message) {
     std::fprintf(stderr, "bench_forwarding: %s\n", message);
     return 1;

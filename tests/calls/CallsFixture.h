@@ -38,11 +38,6 @@ public:
     }
 };
 
-class TNoBrowserSource final : public TDefaultBrowserSource {
-public:
-    TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
-};
-
 struct TCallsFixture {
     static inline const TSkypeWindow Window = QStringLiteral(":1.9");
     static constexpr char Phone[] = "+15551234567";
@@ -159,7 +154,7 @@ struct TCallsFixture {
     TTestClock clock;
     TSharedState state;
     TScriptedPrompts prompts;
-    TNoBrowserSource noBrowser;
+    TNoBrowser noBrowser;
     TSentMessages sent;
     TpvlUrl launcher;
     TFakeMixer mixer;

@@ -32,7 +32,7 @@ QString AsReceived(const QString &value) {
     return value;
 }
 
-struct TRowSpec {
+struct TRowDef {
     const char *caption;
     const char *valueName;
     TField field;
@@ -45,7 +45,7 @@ constexpr auto None = TProfileRow::TLink::None;
 constexpr auto Phone = TProfileRow::TLink::Phone;
 constexpr auto Web = TProfileRow::TLink::Web;
 
-const TRowSpec Rows[] = {
+const TRowDef Rows[] = {
     {"Skype HANDLE: ", "lblHandle2", &TXMLUserType::HANDLE, AsReceived, None, true},
     {"FULL NAME: ", "lblFullName2", &TXMLUserType::FULLNAME, AsReceived, None, true},
     {"BIRTHDAY: ", "lblBirthday2", &TXMLUserType::BIRTHDAY, TProfileDisplay::Birthday, None, true},
@@ -137,13 +137,13 @@ void TProfileDisplay::DisplaySkypeProfile() {
 TProfileWindow TProfileDisplay::Window(const TXMLUserType &user) {
     TProfileWindow window;
     window.caption = QStringLiteral("Skype Profile for: ") + user.HANDLE();
-    for (const TRowSpec &spec : Rows) {
+    for (const TRowDef &def : Rows) {
         TProfileRow row;
-        row.caption = QString::fromLatin1(spec.caption);
-        row.valueName = QString::fromLatin1(spec.valueName);
-        row.value = spec.format((user.*spec.field)());
-        row.link = LinkAllowed(spec.link, row.value) ? spec.link : TProfileRow::TLink::None;
-        row.visible = spec.visible;
+        row.caption = QString::fromLatin1(def.caption);
+        row.valueName = QString::fromLatin1(def.valueName);
+        row.value = def.format((user.*def.field)());
+        row.link = LinkAllowed(def.link, row.value) ? def.link : TProfileRow::TLink::None;
+        row.visible = def.visible;
         window.rows.append(row);
     }
     return window;

@@ -71,15 +71,7 @@ public:
         return texts;
     }
 
-    QStringList LogLines() const {
-        QFile file(log.LogFilePath());
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        QStringList lines;
-        for (const QString &line :
-             QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            lines.append(line.section(QStringLiteral(" : "), 1));
-        return lines;
-    }
+    QStringList LogLines() const { return ReadTraceLines(log.LogFilePath()); }
 
     std::optional<TXMLCHATMSGType> Record(int id) const {
         const TXMLIMStackType stack = settings.WorkingDocument().IMStack();

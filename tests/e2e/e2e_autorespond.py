@@ -6,14 +6,13 @@ own messages write; the answers are read from skypesim's list of received comman
 Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_autorespond.py --build BUILD --source SRC [--shots DIR]
 """
 
-import argparse
 import ast
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orvi_e2e import RESULTS, Session, check, wait_for  # noqa: E402
+from orvi_e2e import check, wait_for, run_main, stop_orvi  # noqa: E402
 
 AWAY_IM = "[Auto Response]: I am currently away from my computer, I will return your IM"
 NOT_ON_LIST_IM = "[Auto Response]: Hello, please tell me why you would like to get in contact with me"
@@ -98,28 +97,8 @@ def run(s):
     check(not replies_to(s, "alice"), "the user is never answered")
     s.screenshot("e2e-autorespond.png")
 
-    orvi.terminate()
-    try:
-        orvi.wait(15)
-    except subprocess.TimeoutExpired:
-        pass
-    check(orvi.returncode == 0, "orvi ends on SIGTERM")
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--shots", default="")
-    args = parser.parse_args()
-    session = Session(os.path.abspath(args.build), os.path.abspath(args.source), args.shots)
-    try:
-        run(session)
-    finally:
-        session.close()
-    print(f"{RESULTS['passed']} passed, {RESULTS['failed']} failed", flush=True)
-    return 1 if RESULTS["failed"] else 0
+    stop_orvi(orvi)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_main(run))

@@ -6,14 +6,13 @@ Tell a Friend to the two contacts puts two MESSAGE commands in skypesim's list.
 Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_extras.py --build BUILD --source SRC [--shots DIR]
 """
 
-import argparse
 import os
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orvi_e2e import RESULTS, Session, check, find_accessible, find_named, orvi_application, wait_for  # noqa: E402
+from orvi_e2e import check, find_accessible, find_named, orvi_application, wait_for, run_main, stop_orvi  # noqa: E402
 
 NEWER_VERSION = "99.0.0.0"
 
@@ -122,28 +121,8 @@ def run(s):
     check(all("Hello Everybody, help build the Skype Community." in c for c in sent), "each carries the invitation")
 
     # Closing ends the run as usual.
-    orvi.terminate()
-    try:
-        orvi.wait(15)
-    except subprocess.TimeoutExpired:
-        pass
-    check(orvi.returncode == 0, "orvi ends on SIGTERM")
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--shots", default="")
-    args = parser.parse_args()
-    session = Session(os.path.abspath(args.build), os.path.abspath(args.source), args.shots)
-    try:
-        run(session)
-    finally:
-        session.close()
-    print(f"{RESULTS['passed']} passed, {RESULTS['failed']} failed", flush=True)
-    return 1 if RESULTS["failed"] else 0
+    stop_orvi(orvi)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_main(run))

@@ -378,17 +378,23 @@ def run(s):
     check(wait_for(lambda: (s.presence_status("alice") or {}).get("code") == 5, 30),
           "started again, orvi publishes the Skype status")
     os.remove(os.path.join(s.home, "Settings.xml"))
+    stop_orvi(orvi)
+    check((s.presence_status("alice") or {}).get("code") == 2, "SIGTERM published the web status offline")
+    check(settings_document(s.home) is not None, "SIGTERM saved the settings")
+
+
+def stop_orvi(orvi, what="orvi ends on SIGTERM"):
+    """Ends the program as the desktop does at log-out and checks that it closed cleanly."""
     orvi.send_signal(signal.SIGTERM)
     try:
         orvi.wait(15)
     except subprocess.TimeoutExpired:
         pass
-    check(orvi.returncode == 0, "orvi ends on SIGTERM")
-    check((s.presence_status("alice") or {}).get("code") == 2, "SIGTERM published the web status offline")
-    check(settings_document(s.home) is not None, "SIGTERM saved the settings")
+    return check(orvi.returncode == 0, what)
 
 
-def main():
+def run_main(run):
+    """The command line every end-to-end script takes; runs one Session through `run`."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
@@ -404,4 +410,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_main(run))

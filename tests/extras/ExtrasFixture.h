@@ -82,15 +82,7 @@ public:
                                   const QByteArray &data) { contacts.UserInfo(user, property, data); };
     }
 
-    QStringList LogLines() const {
-        QFile file(dir.filePath(QStringLiteral("Debug.log")));
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        QStringList lines;
-        for (const QString &line :
-             QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            lines.append(line.section(QStringLiteral(" : "), 1));
-        return lines;
-    }
+    QStringList LogLines() const { return ReadTraceLines(dir.filePath(QStringLiteral("Debug.log"))); }
     bool Logged(const QString &part) const {
         for (const QString &line : LogLines())
             if (line.contains(part)) return true;

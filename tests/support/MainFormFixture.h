@@ -102,15 +102,7 @@ public:
     QString LogPath() const { return dir.filePath(QStringLiteral("Debug.log")); }
 
     // The trace log's messages without their time.
-    QStringList LogLines() const {
-        QFile file(LogPath());
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        QStringList lines;
-        for (const QString &line :
-             QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            lines.append(line.section(QStringLiteral(" : "), 1));
-        return lines;
-    }
+    QStringList LogLines() const { return ReadTraceLines(LogPath()); }
 
     static inline const TSkypeWindow SkypeWindow = QStringLiteral(":1.5");
 

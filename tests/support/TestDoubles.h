@@ -6,6 +6,9 @@
 #include "sysutil/Clock.h"
 #include "sysutil/pvlUrl.h"
 
+#include <QFile>
+#include <QStringList>
+
 class TTestClock final : public TClock {
 public:
     qint64 now = 1000;
@@ -29,3 +32,14 @@ class TNoBrowser final : public TDefaultBrowserSource {
 public:
     TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
 };
+
+// The messages of a trace log file, one per line, without their time stamps.
+inline QStringList ReadTraceLines(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList lines;
+    for (const QString &line :
+         QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        lines.append(line.section(QStringLiteral(" : "), 1));
+    return lines;
+}

@@ -6,16 +6,14 @@ and the user's own call to a stranger, read from skypesim's list of commands.
 Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_calls.py --build BUILD --source SRC
 """
 
-import argparse
 import os
 import re
-import signal
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orvi_e2e import RESULTS, Session, check, wait_for  # noqa: E402
+from orvi_e2e import check, run_main, stop_orvi, wait_for  # noqa: E402
 
 PHONE = "+15551234567"      # answers after 4 s in the demo world
 FAILING = "+15550000000"    # fails after 1 s
@@ -49,13 +47,6 @@ def start_orvi(s, text):
     check(wait_for(lambda: "PSTN_BALANCEdata: 207" in s.log(), 40), "orvi attached and read the SkypeOut balance")
     return orvi
 
-
-def stop_orvi(orvi):
-    orvi.send_signal(signal.SIGTERM)
-    try:
-        orvi.wait(15)
-    except subprocess.TimeoutExpired:
-        orvi.kill()
 
 
 def ring(s, caller):
@@ -130,25 +121,14 @@ def ring_notification(s):
     stop_orvi(orvi)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--shots", default="")
-    args = parser.parse_args()
-    s = Session(os.path.abspath(args.build), os.path.abspath(args.source), args.shots)
-    try:
-        s.start_display()
-        s.start_presence_server()
-        check(s.start_skypesim(), "skypesim owns com.Skype.API")
-        forwarding_walk(s)
-        failing_target(s)
-        ring_notification(s)
-    finally:
-        s.close()
-    print(f"{RESULTS['passed']} passed, {RESULTS['failed']} failed", flush=True)
-    return 1 if RESULTS["failed"] else 0
+def run(s):
+    s.start_display()
+    s.start_presence_server()
+    check(s.start_skypesim(), "skypesim owns com.Skype.API")
+    forwarding_walk(s)
+    failing_target(s)
+    ring_notification(s)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_main(run))

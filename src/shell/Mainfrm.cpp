@@ -37,6 +37,7 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
     ConnectSkypeEvents();
     ConnectControls();
     ConnectPresenceControls();
+    ConnectBrowser();
     AskPresenceNotice = [this](const QString &caption, const QString &text) {
         return TPresenceNoticeDialog::Ask(caption, text, window());
     };
@@ -129,13 +130,6 @@ void TMainForm::FirstTimeSteps() {
     root.SetFirstTime(false);
     Tmrfirsttime.setSingleShot(true);
     Tmrfirsttime.start();
-}
-
-void TMainForm::LoadBrowserStartPage() {
-    if (ElTabOrviCommunity->property("Tag").toInt() != 0) return;
-    ElTabOrviCommunity->setProperty("Tag", 1);
-    log.WriteLog(QStringLiteral("1.5-  Loading the Orvi WebPage browser?:"));
-    // The start page itself is loaded by the browser once the page has one.
 }
 
 void TMainForm::ApplyOwnerSettings() {

@@ -4,6 +4,7 @@
 // them and tests can find them.
 
 #include "autorespond/SentMessages.h"
+#include "browser/BrowserNavigation.h"
 #include "contacts/ContactBook.h"
 #include "presence/PresenceModel.h"
 #include "presence/PresenceRelay.h"
@@ -219,6 +220,10 @@ private:
     void StartVersionAndSplashTimers();
     void FirstTimeSteps();
     void LoadBrowserStartPage();
+    // Browsing (MainfrmBrowser.cpp): the page's controls, the menu links and the view made when needed.
+    void ConnectBrowser();
+    TBrowserView *MakeWebBrowser();
+    void ElTabOrviCommunityShow();
     // Session view.
     void ShowConnection(bool connected) override;
     void SetContainerCaption(const QString &caption) override;
@@ -259,6 +264,7 @@ private:
     bool closing = false;
 
 public:
+    TBrowserNavigation Browsing{settings, state, log, browser};
     TPresenceModel Presence;
     TContactBook Contacts{settings, SkypeControl1, log};
 

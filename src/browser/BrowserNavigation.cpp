@@ -106,6 +106,7 @@ void TBrowserNavigation::Refresh() {
 
 void TBrowserNavigation::NavigateComplete(const QUrl &url) {
     const QString address = url.toString();
+    log.WriteLog(QStringLiteral("Browser: navigate complete: ") + address);
     Call(Hooks.ShowAddress, address);
     Call(Hooks.AddressVisited, address);
     AddAddressToHistory(address);

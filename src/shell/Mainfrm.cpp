@@ -37,7 +37,7 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
     ConnectSkypeEvents();
     ConnectControls();
     ConnectPresenceControls();
-    ConnectBrowser();
+    ConnectBrowser(services.prompts);
     AskPresenceNotice = [this](const QString &caption, const QString &text) {
         return TPresenceNoticeDialog::Ask(caption, text, window());
     };
@@ -174,7 +174,7 @@ void TMainForm::SetContainerCaption(const QString &caption) {
 
 void TMainForm::AcceptWebCommand(const QString &text) {
     log.WriteLog(QStringLiteral("AcceptWebCommand: ") + text);
-    if (!state.SkypeConnected) supervisor.StartAttachCycle();
+    PageCommands->AcceptWebCommand(text);
 }
 
 void TMainForm::CloseSequence() {

@@ -5,6 +5,7 @@
 
 #include "autorespond/SentMessages.h"
 #include "browser/BrowserNavigation.h"
+#include "browser/WebCommands.h"
 #include "contacts/ContactBook.h"
 #include "presence/PresenceModel.h"
 #include "presence/PresenceRelay.h"
@@ -21,6 +22,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -221,7 +223,8 @@ private:
     void FirstTimeSteps();
     void LoadBrowserStartPage();
     // Browsing (MainfrmBrowser.cpp): the page's controls, the menu links and the view made when needed.
-    void ConnectBrowser();
+    void ConnectBrowser(TPrompts &prompts);
+    bool SendPageMessage(const QByteArray &user, const QString &text, int holdSeconds);
     TBrowserView *MakeWebBrowser();
     void ElTabOrviCommunityShow();
     // Session view.
@@ -265,6 +268,8 @@ private:
 
 public:
     TBrowserNavigation Browsing{settings, state, log, browser};
+    // Page commands; made with the browsing controls.
+    std::unique_ptr<TWebCommands> PageCommands;
     TPresenceModel Presence;
     TContactBook Contacts{settings, SkypeControl1, log};
 

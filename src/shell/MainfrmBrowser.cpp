@@ -13,7 +13,24 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-void TMainForm::ConnectBrowser() {
+#include <algorithm>
+
+void TMainForm::ConnectBrowser(TPrompts &prompts) {
+    PageCommands = std::make_unique<TWebCommands>(SkypeControl1, settings, state, Contacts, prompts, log);
+    PageCommands->SendMessageOnce = [this](const QByteArray &user, const QString &text, int holdSeconds) {
+        return SendPageMessage(user, text, holdSeconds);
+    };
+    PageCommands->StartAttachCycle = [this] { supervisor.StartAttachCycle(); };
+    PageCommands->ShowSkypeProfile = [this](const QByteArray &user) {
+        // The profile window opens here once it exists.
+        log.WriteLog(QStringLiteral("Web command: profile of ") + QString::fromUtf8(user));
+    };
+    PageCommands->OfferSkypeDownload = [this] {
+        browser.Url = QStringLiteral("https://www.skype.com/en/get-skype/");
+        browser.LaunchDefaultBrowser();
+        Q_EMIT ContainerFrontRequested();
+    };
+
     TBrowserPage *page = ElTabOrviCommunity;
     Browsing.MakeView = [this] { return MakeWebBrowser(); };
     TBrowserPageHooks &hooks = Browsing.Hooks;
@@ -103,4 +120,17 @@ TBrowserView *TMainForm::MakeWebBrowser() {
     };
     ElTabOrviCommunity->SetBrowserView(view);
     return view;
+}
+
+bool TMainForm::SendPageMessage(const QByteArray &user, const QString &text, int holdSeconds) {
+    // A message that went out is the new last entry of the list; a held one adds nothing.
+    const QList<TSentMessageItem> before = sentMessages.Items();
+    sentMessages.SendMessageOnce(user, text, holdSeconds);
+    const QList<TSentMessageItem> &after = sentMessages.Items();
+    if (after.isEmpty()) return false;
+    const TSentMessageItem &last = after.last();
+    return std::none_of(before.begin(), before.end(), [&](const TSentMessageItem &item) {
+        return item.Recipient == last.Recipient && item.MessageText == last.MessageText &&
+               item.SentTick == last.SentTick;
+    });
 }

@@ -113,6 +113,7 @@ void TMainForm::SkypeControl1Pong() {
     Guarded(log, [&] {
         log.WriteLog(QStringLiteral("SkypeControl1Pong"));
         supervisor.Pong();
+        PageCommands->Pong();
     });
 }
 
@@ -212,6 +213,7 @@ void TMainForm::SkypeControl1CopyData(const QByteArray &rawData) {
     Guarded(log, [&] {
         log.WriteLog(QStringLiteral("SkypeControl1CopyData: ") + Text(rawData));
         supervisor.CopyData(rawData);
+        PageCommands->RawMessage(rawData);
     });
 }
 

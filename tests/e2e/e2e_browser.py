@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""End-to-end run of the Browser Sync page: orvi under Xvfb against skypesim, with the product site
+served on loopback by this script. The web engine must not start until the user browses; the
+"Orvi Community" button then shows the page served here. Resident memory is reported before and
+after. A page command handed to a second copy runs in the first.
+
+Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_browser.py --build BUILD --source SRC [--shots DIR]
+"""
+
+import argparse
+import http.server
+import os
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from orvi_e2e import RESULTS, Session, check, find_named, wait_for  # noqa: E402
+
+PAGES = {
+    "/": b"<html><head><title>Orvi community</title></head><body style='font-family:sans-serif'>"
+         b"<h1>Orvi community, served on loopback</h1><p>The embedded browser shows this page.</p>"
+         b"<p><a href='/second.html'>Second page</a></p></body></html>",
+    "/second.html": b"<html><head><title>Second</title></head><body><h1>Second page</h1></body></html>",
+}
+
+
+class Site:
+    """The product site on loopback, recording the paths asked for."""
+
+    def __init__(self):
+        self.requested = []
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                site.requested.append(self.path)
+                body = PAGES.get(self.path)
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                body = body or b"<html><body>none</body></html>"
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS"):
+                return int(line.split()[1])
+    return 0
+
+
+def press(name):
+    """Presses a button or menu item found by its accessible name, as a screen reader would."""
+    item = wait_for(lambda: find_named(name), 20, step=0.25)
+    if item is None:
+        return False
+    action = item.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click", "Click", "Trigger", "trigger"):
+            return action.doAction(i)
+    return action.nActions > 0 and action.doAction(0)
+
+
+def run(s, site):
+    s.start_display()
+    s.start_presence_server()
+    s.env["ORVI_SITE_URL"] = site.url
+    check(s.start_skypesim(), "skypesim owns com.Skype.API")
+    with open(os.path.join(s.home, "Settings.xml"), "w") as f:
+        f.write("<Settings><LogFile>True</LogFile></Settings>")
+
+    orvi = s.start(s.orvi_argv(), stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: "SkypeControl1Pong" in s.log(), 30), "orvi attached to skypesim")
+    check(wait_for(lambda: find_named("Connected to Skype"), 30, step=0.25) is not None,
+          "the status bar shows Connected to Skype")
+    time.sleep(2)  # let start-up settle before measuring
+    unused = resident_kib(orvi.pid)
+    print(f"resident memory, browser unused: {unused} KiB", flush=True)
+    check("Browser: starting the web engine" not in s.log() and not site.requested,
+          "no web engine is started while nobody browses")
+
+    check(press("Orvi Community"), "the Orvi Community button is pressed")
+    check(wait_for(lambda: "/" in site.requested, 60), "the embedded browser asks the loopback site for its page")
+    check(wait_for(lambda: f"Browser: navigate complete: {site.url}/" in s.log(), 60),
+          "the embedded browser finished loading the loopback page")
+    time.sleep(3)  # the page is drawn
+    loaded = resident_kib(orvi.pid)
+    print(f"resident memory, after loading a local page: {loaded} KiB "
+          f"(web engine helper processes not counted)", flush=True)
+    s.screenshot("e2e-browser.png")
+
+    # A second copy hands its page command to the running one and ends.
+    second = subprocess.run(s.orvi_argv("IMTO://bob/"), env=s.env, timeout=20, capture_output=True)
+    check(second.returncode == 0, "the second copy ends by itself")
+    check(wait_for(lambda: "OPEN IM bob " in s.commands(), 20),
+          "the running copy opens the IM window in skypesim (OPEN IM bob)")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--shots", default="")
+    args = parser.parse_args()
+    session = Session(os.path.abspath(args.build), os.path.abspath(args.source), args.shots)
+    site = Site()
+    try:
+        run(session, site)
+    finally:
+        session.close()
+        site.close()
+    print(f"{RESULTS['passed']} passed, {RESULTS['failed']} failed", flush=True)
+    return 1 if RESULTS["failed"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

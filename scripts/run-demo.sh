@@ -5,7 +5,8 @@
 #
 # Usage: scripts/run-demo.sh [--screenshot-and-exit] [build-folder]
 #   --screenshot-and-exit  take the screenshot once Orvi is connected, then stop everything.
-# Otherwise it runs until Orvi is closed (tray "Exit", File > Exit) or Ctrl+C.
+# Otherwise it runs until Orvi is closed (tray "Exit", File > Exit) or Ctrl+C. It fails, saying why,
+# when a part does not start or Orvi does not connect to the simulated Skype client.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -28,6 +29,18 @@ if [ "${1:-}" != "--inner" ]; then
     exec dbus-run-session -- bash "$0" --inner "$@"
 fi
 
+fail() {
+    echo "run-demo: $*" >&2
+    exit 1
+}
+
+# Waits up to 60 s for a command to succeed; a busy machine may be slow, a broken demo never gets there.
+wait_for() {
+    local _
+    for _ in $(seq 600); do "$@" 2>/dev/null && return 0; sleep 0.1; done
+    return 1
+}
+
 pids=()
 cleanup() {
     # Newest first: Orvi closes (publishing offline) while Skype, the server and the display still run.
@@ -43,7 +56,7 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=:97
     Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     pids+=($!)
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    wait_for xdpyinfo >/dev/null || fail "Xvfb did not start on $DISPLAY"
     trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
     pids+=($!)
     echo "Started Xvfb on $DISPLAY with a tray host."
@@ -66,39 +79,51 @@ export XDG_CONFIG_HOME="$home/config"
 portfile="$(mktemp)"
 "$build/tools/presenceserver/presenceserver" --port 0 >"$portfile" &
 pids+=($!)
-for _ in $(seq 50); do [ -s "$portfile" ] && break; sleep 0.1; done
+wait_for test -s "$portfile" || fail "the presence server did not start"
 port="$(head -n1 "$portfile")"
 rm -f "$portfile"
 export ORVI_PRESENCE_URL="http://127.0.0.1:$port"
-echo "Presence server: $ORVI_PRESENCE_URL (try $ORVI_PRESENCE_URL/status?username=alice)"
 
+has_skype() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner com.Skype.API | grep -q true
+}
 "$build/tools/skypesim/skypesim" "$here/tools/skypesim/scenarios/demo.json" &
 pids+=($!)
-for _ in $(seq 50); do
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner com.Skype.API 2>/dev/null | grep -q true && break
-    sleep 0.1
-done
+wait_for has_skype || fail "the simulated Skype client did not come on the bus"
 
+# The log of an earlier run stays in the demo's folder: only what this run adds counts.
+log="$home/Debug.log"
+logStart=$(($(stat -c %s "$log" 2>/dev/null || echo 0) + 1))
 "$build/src/shell/orvi" &
 orvi=$!
 pids+=($orvi)
 
+connected_or_gone() {
+    # grep reads to the end: a grep -q that stops early would break the pipe of tail.
+    ! kill -0 "$orvi" || tail -c "+$logStart" "$log" | grep "SkypeControl1Pong" >/dev/null
+}
+wait_for connected_or_gone || fail "Orvi did not connect to the simulated Skype client; see $log"
+kill -0 "$orvi" 2>/dev/null || fail "Orvi ended before it connected; see $log"
+echo "Orvi is connected to the simulated Skype client."
+
+# The window itself, not the whole screen. Its title begins with "Orvi"; give it a moment to paint.
 shot="$build/demo-screenshot.png"
-for _ in $(seq 150); do
-    grep -q "SkypeControl1Pong" "$home/Debug.log" 2>/dev/null && break
-    sleep 0.1
-done
+orvi_window() { xdotool search --onlyvisible --name '^Orvi' | head -n1 | grep .; }
+wait_for orvi_window >/dev/null || fail "Orvi's window is not on the screen"
+window="$(orvi_window)"
 sleep 1
-import -window root "$shot" && echo "Screenshot of the window: $shot"
-echo "Trace log: $home/Debug.log   Settings: $home/Settings.xml"
+import -window "$window" "$shot" || fail "the screenshot could not be taken"
+echo "Screenshot of the window: $shot"
+echo "Trace log: $log   Settings: $home/Settings.xml"
 
 if [ "$once" = 1 ]; then
     exit 0
 fi
 
 cat <<EOF
-Orvi runs. Drive the simulated Skype client from another shell on this bus:
+Orvi runs, publishing to the presence server at $ORVI_PRESENCE_URL.
+Drive the simulated Skype client from another shell on this bus:
   export DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS'
   gdbus call --session --dest com.Skype.API --object-path /org/orvi/SkypeSim --method org.orvi.SkypeSim.SetUserStatus AWAY
   curl -s '$ORVI_PRESENCE_URL/status?username=alice'

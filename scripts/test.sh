@@ -17,8 +17,6 @@ build="${1:-$here/build}"
 bash "$here/scripts/setup.sh"
 
 export QT_QPA_PLATFORM=offscreen
-# Qt keeps some caches until exit that the leak checker reports; they are not ours to mend.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
 build_and_test() { # folder, extra cmake arguments..., then ctest arguments after "--"
@@ -40,7 +38,15 @@ build_and_test "$build"
 [ "$quick" = 1 ] && exit 0
 
 echo "== Sanitizer build and tests"
-build_and_test "$build-asan" -DORVI_SANITIZE=ON
+# Leaks are checked; tests/lsan.supp names the libraries' allocations made once and kept until exit.
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+    LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/lsan.supp:print_suppressions=0}" \
+    build_and_test "$build-asan" -DORVI_SANITIZE=ON
 
 echo "== Fuzz smoke run"
 FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash "$here/scripts/fuzz-smoke.sh" "$build-fuzz"
+
+# --- Debian packages: build them from the plain build, install them, start the installed program ---
+echo "== Package install test"
+bash "$here/scripts/package-test.sh" "$build"
+# --- end of the package block ---

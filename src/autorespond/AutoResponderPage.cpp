@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,6 +19,25 @@ constexpr int MenuTextWidth = 420;
 
 QString Quoted(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// A tool tip that looks like rich text is shown as rich text; escaped, a message shows as written.
+QString PlainToolTip(const QString &text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped());
+}
+
+// The quoted text on the label, and the text that goes out in its tool tip.
+void ShowMessage(QLabel *label, const QString &text) {
+    label->setText(Quoted(text));
+    label->setToolTip(PlainToolTip(QLatin1String(TAutoResponder::Prefix) + Quoted(text)));
+}
+
+// A menu caption: "&" would mark a shortcut and a tab would start the shortcut column.
+QString MenuCaption(const QString &text) {
+    return QString(text)
+        .replace(QLatin1Char('&'), QStringLiteral("&&"))
+        .replace(QLatin1Char('\t'), QLatin1Char(' '));
 }
 } // namespace
 
@@ -58,6 +78,11 @@ TAutoResponderPage::TAutoResponderPage(QWidget *parent) : QWidget(parent) {
     layout->addWidget(grpNotOnContacts);
     layout->addWidget(grpEditMessages);
     layout->addStretch();
+
+    // A click, not a change: the refresh sets the boxes without this.
+    for (QCheckBox *check : RuleChecks())
+        connect(check, &QCheckBox::clicked, this, &TAutoResponderPage::CheckClicked);
+    connect(chkAutoResponderON, &QCheckBox::clicked, this, &TAutoResponderPage::CheckClicked);
 }
 
 QToolButton *TAutoResponderPage::MakePicker(QWidget *parent, const QString &name) {
@@ -134,14 +159,60 @@ void TAutoResponderPage::SetResponseMessages(const QStringList &texts) {
     ElPopMnuAutoResponder->clear();
     const QFontMetrics metrics = ElPopMnuAutoResponder->fontMetrics();
     for (int index = 0; index < texts.size(); ++index) {
-        // Long messages are shortened in the menu and shown whole in the item's tool tip; "&" is
-        // doubled so that it is not taken for a shortcut mark.
+        // Long messages are shortened in the menu and shown whole in the item's tool tip.
         const QString text = texts.at(index);
-        const QString shown = metrics.elidedText(text, Qt::ElideRight, MenuTextWidth);
-        QAction *item =
-            ElPopMnuAutoResponder->addAction(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        item->setToolTip(text);
+        QAction *item = ElPopMnuAutoResponder->addAction(
+            MenuCaption(metrics.elidedText(text, Qt::ElideRight, MenuTextWidth)));
+        item->setToolTip(PlainToolTip(text));
         item->setData(index);
         connect(item, &QAction::triggered, this, [this, index] { Q_EMIT ResponseMessageChosen(index); });
     }
+}
+
+void TAutoResponderPage::Show(const TAutoResponderPageState &shown) {
+    SetResponseMessages(shown.messages);
+    chkAutoResponderON->setChecked(shown.checks.master);
+    const auto checks = RuleChecks();
+    const auto labels = RuleLabels();
+    for (int rule = 0; rule < AutoRespondRuleCount; ++rule) {
+        checks[rule]->setChecked(shown.checks.rules[rule]);
+        ShowMessage(labels[rule], shown.ruleTexts[rule]);
+    }
+    ShowMessage(lblCurrentSelectedARMsg, shown.selectedText);
+}
+
+void TAutoResponderPage::EnableRules(bool master) {
+    const auto checks = RuleChecks();
+    const auto labels = RuleLabels();
+    const auto pickers = RulePickers();
+    for (int rule = 0; rule < AutoRespondRuleCount; ++rule) {
+        checks[rule]->setEnabled(master);
+        const bool ruleOn = master && checks[rule]->isChecked();
+        labels[rule]->setEnabled(ruleOn);
+        pickers[rule]->setEnabled(ruleOn);
+    }
+}
+
+TAutoResponderChecks TAutoResponderPage::Checks() const {
+    TAutoResponderChecks checks;
+    checks.master = chkAutoResponderON->isChecked();
+    const auto boxes = RuleChecks();
+    for (int rule = 0; rule < AutoRespondRuleCount; ++rule)
+        checks.rules[rule] = boxes[rule]->isChecked();
+    return checks;
+}
+
+std::array<QCheckBox *, AutoRespondRuleCount> TAutoResponderPage::RuleChecks() const {
+    return {chkARIM_onCall,      chkARCall_onCall,      chkARIM_NOTonCall,
+            chkARCall_NOTonCall, chkARIM_NotOnContacts, chkARCall_NotOnContacts};
+}
+
+std::array<QLabel *, AutoRespondRuleCount> TAutoResponderPage::RuleLabels() const {
+    return {lblARIM_onCall,      lblARCall_onCall,      lblARIM_NOTonCall,
+            lblARCall_NOTonCall, lblARIM_NotOnContacts, lblARCall_NotOnContacts};
+}
+
+std::array<QToolButton *, AutoRespondRuleCount> TAutoResponderPage::RulePickers() const {
+    return {PopARIM_onCall,      PopARCall_onCall,      PopARIM_NOTonCall,
+            PopARCall_NOTonCall, PopARIM_NotOnContacts, PopARCall_NotOnContacts};
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The Auto Responder page: the master switch, the six rules with their message pickers, and the
-// editing of the list of response messages. The page only holds the controls; the auto-responder
-// reads and sets them.
+// editing of the list of response messages. The page only holds the controls: it reports what the
+// user did and shows what the auto-responder hands it. Message texts are shown as plain text.
+
+#include "autorespond/AutoResponder.h"
 
 #include <QStringList>
 #include <QWidget>
+
+#include <array>
 
 class QCheckBox;
 class QGroupBox;
@@ -20,6 +24,13 @@ public:
 
     // Fills the message menu shared by the seven pickers: one item per text, in list order.
     void SetResponseMessages(const QStringList &texts);
+    // The menu, the seven check boxes (without running their click handling) and the texts.
+    void Show(const TAutoResponderPageState &shown);
+    // The rules can be switched only while the master switch is on; a rule's text and picker only
+    // while the rule is on, too.
+    void EnableRules(bool master);
+    // The seven check boxes as they stand.
+    TAutoResponderChecks Checks() const;
 
     QCheckBox *chkAutoResponderON;
 
@@ -64,6 +75,8 @@ Q_SIGNALS:
     void MessagePickerDropped(const QString &pickerName);
     // A message was chosen from the menu: its index in the list.
     void ResponseMessageChosen(int index);
+    // One of the seven check boxes was clicked.
+    void CheckClicked();
 
 private:
     QGroupBox *MakeRuleGroup(QWidget *parent, const char *name, const QString &title);
@@ -71,4 +84,8 @@ private:
                  QToolButton *&picker, QLabel *&label);
     QToolButton *MakePicker(QWidget *parent, const QString &name);
     void BuildMessageEditor(QWidget *parent);
+    // By TAutoRespondRule.
+    std::array<QCheckBox *, AutoRespondRuleCount> RuleChecks() const;
+    std::array<QLabel *, AutoRespondRuleCount> RuleLabels() const;
+    std::array<QToolButton *, AutoRespondRuleCount> RulePickers() const;
 };

@@ -28,6 +28,10 @@ public:
     std::function<void(int command, bool enable)> OnCommandStateChange;
     // A link to an address the view does not open itself (a page command, say) was followed.
     std::function<void(const QUrl &url)> OnForeignLink;
+    // An address a page tried to open in a new window; the program opens it in the default browser.
+    std::function<void(const QUrl &url)> OnNewWindowLink;
+    // A download the page started and the view cancelled.
+    std::function<void(const QUrl &url)> OnDownloadRefused;
 };
 
 // Makes the view the first time it is needed; the view's owner is whoever the factory gives it to.

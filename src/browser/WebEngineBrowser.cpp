@@ -154,3 +154,11 @@ void TWebEngineBrowser::Refresh() {
 QUrl TWebEngineBrowser::LocationURL() const {
     return url();
 }
+
+// The module's entry: the view, made inside the given parent; the caller places it.
+extern "C" Q_DECL_EXPORT TBrowserView *OrviCreateWebBrowser(QWidget *parent, QWidget **widget) {
+    TWebEngineBrowser::PrepareEngine();
+    auto *view = new TWebEngineBrowser(parent);
+    *widget = view;
+    return view;
+}

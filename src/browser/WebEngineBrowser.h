@@ -1,5 +1,7 @@
 #pragma once
-// The embedded browser on Qt WebEngine, made the first time the program browses. It is a cautious
+// The embedded browser on Qt WebEngine, made the first time the program browses. It lives in a module
+// of its own (liborvi_webengine.so), loaded only then: linked into the program, the engine's
+// libraries alone would more than triple the memory of a program that never browses. It is a cautious
 // browser: an off-the-record profile, no camera, microphone, location or notification permission,
 // no downloads, no windows opened by pages (their links go to the default browser), and only http
 // and https addresses; a link of another scheme (a page command) is handed on, never opened.
@@ -21,11 +23,6 @@ public:
     // and no sandbox only when running as root, where Chromium refuses to start with one. Switches
     // the user set stay.
     static void PrepareEngine();
-
-    // Addresses that pages try to open in a new window; the program opens them in the default browser.
-    std::function<void(const QUrl &url)> OnNewWindowLink;
-    // A download the page started and the browser cancelled.
-    std::function<void(const QUrl &url)> OnDownloadRefused;
 
     void Navigate(const QUrl &url) override;
     void GoBack() override;

@@ -36,6 +36,7 @@ TPresenceModel::TPresenceModel(TSettingsStore &store, TSharedState &shared, TSky
 }
 
 void TPresenceModel::PublishPresence(int code, bool forced) {
+    if (closing) return;
     Guarded(log, [&] {
         if (shared.OnCall && code != WebStatus::Offline) code = WebStatus::OnCall;
         if (shared.CurrentUserHandle.isEmpty()) return;
@@ -51,6 +52,11 @@ void TPresenceModel::PublishPresence(int code, bool forced) {
         }
         if (code != -1) Publish(code);
     });
+}
+
+void TPresenceModel::PublishClosingOffline() {
+    PublishPresence(WebStatus::Offline, true);
+    closing = true;
 }
 
 void TPresenceModel::Publish(int code) {
@@ -194,6 +200,8 @@ void TPresenceModel::SendPresenceUpdate(const QByteArray &user, int code) {
 }
 
 void TPresenceModel::OnPresenceUpdateDone(const THTTPStatusUpdateThread &request) {
+    // While closing, an earlier status that failed is neither relayed nor retried: only offline stands.
+    if (closing && request.Code != WebStatus::Offline) return;
     Guarded(log, [&] {
         const QByteArray word = WebStatus::ToWord(request.Code);
         if (!request.Failed) {

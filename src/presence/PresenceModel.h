@@ -67,7 +67,11 @@ public:
                    QObject *parent = nullptr);
 
     // Decides the code to publish and sends it, or sends nothing. Code -1: the caller gives none.
+    // Once closing has begun it sends nothing.
     void PublishPresence(int code, bool forced);
+    // The program is closing: the web shows the user offline, and nothing is published after that,
+    // whatever Skype or a timer says while the program ends.
+    void PublishClosingOffline();
     // Handler of OnUserStatus, after the window wrote its "SkypeControl1UserStatus: " trace line.
     void SkypeControl1UserStatus(TSkypeUserStatus userStatus);
     void ShowWebStatusButton();
@@ -122,5 +126,6 @@ private:
 
     bool retryUsed = false;
     bool presenceErrorShown = false;
+    bool closing = false;
     int pendingUpdates = 0;
 };

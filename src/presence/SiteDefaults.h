@@ -11,6 +11,10 @@ inline constexpr char PresenceUrl[] = "http://presence.orvi.net";
 inline constexpr char SiteUrl[] = "http://www.orvi.net";
 // The outside site that makes web presence buttons ("/default.php?username=" is appended).
 inline constexpr char PresenceButtonSiteUrl[] = "http://buttons.orvi.net";
+// The Orvi web plugin's site ("Check for Updates" opens it; the invitation names it).
+inline constexpr char PluginSiteUrl[] = "http://plugin.orvi.net";
+// Where a newer Skype client is offered.
+inline constexpr char SkypeDownloadUrl[] = "https://www.skype.com/en/get-skype/";
 
 // Salt of the presence token; the presence server must be run with the same one.
 inline constexpr char PresenceSalt[] = "Hd5s.Wn3*Lg8vQe";

@@ -6,6 +6,7 @@
 #include <QDomText>
 #include <QFile>
 #include <QHash>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -414,7 +415,87 @@ TXMLSettingsType RootOf(QDomDocument document) {
 } // namespace
 
 namespace {
+// The format nests about six elements deep; a file much deeper was never written by this program,
+// and the DOM's recursive writer would run out of stack on it.
+constexpr int MaxDepth = 64;
+
+// What a streaming read sees before any DOM is built: whether the nesting stays within MaxDepth,
+// and the elements whose whole content is a text of blanks, which the DOM parser drops. Elements
+// are counted in document order, as a walk of the DOM meets them.
+struct TShape {
+    bool tooDeep = false;
+    std::vector<std::pair<qsizetype, QString>> blankTexts;
+};
+
+TShape ScanShape(const QByteArray &bytes) {
+    struct TOpen {
+        qsizetype number;
+        QString text;
+        bool plain = true; // nothing but character data so far
+    };
+    TShape shape;
+    std::vector<TOpen> open;
+    qsizetype elements = 0;
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false); // as the DOM reads it
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (int(open.size()) == MaxDepth) {
+                shape.tooDeep = true;
+                return shape;
+            }
+            if (!open.empty()) open.back().plain = false;
+            open.push_back({elements++, QString()});
+            break;
+        case QXmlStreamReader::EndElement:
+            if (open.empty()) break; // the reader reports the error next
+            if (open.back().plain && !open.back().text.isEmpty() && open.back().text.trimmed().isEmpty())
+                shape.blankTexts.emplace_back(open.back().number, open.back().text);
+            open.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            if (open.empty()) break;
+            open.back().text += reader.text();
+            open.back().plain = open.back().plain && !reader.isCDATA();
+            break;
+        default:
+            if (!open.empty()) open.back().plain = false;
+            break;
+        }
+    }
+    return shape; // a document that is not well-formed is left for the DOM parser to report
+}
+
+// The element after this one in document order, within the root; null at the end.
+QDomElement NextInDocument(QDomElement element, const QDomElement &root) {
+    const QDomElement child = element.firstChildElement();
+    if (!child.isNull()) return child;
+    for (; element != root; element = element.parentNode().toElement()) {
+        const QDomElement sibling = element.nextSiblingElement();
+        if (!sibling.isNull()) return sibling;
+    }
+    return QDomElement();
+}
+
+// Puts back the texts of blanks that the DOM parser dropped; they are values like any other.
+void RestoreBlankTexts(const QDomElement &root, const std::vector<std::pair<qsizetype, QString>> &texts) {
+    qsizetype number = 0;
+    QDomElement element = root;
+    for (const auto &[wanted, text] : texts) {
+        for (; !element.isNull() && number < wanted; ++number)
+            element = NextInDocument(element, root);
+        if (element.isNull()) return;
+        if (!element.hasChildNodes()) element.appendChild(element.ownerDocument().createTextNode(text));
+    }
+}
+
 std::optional<QDomDocument> Parse(const QByteArray &bytes, QString &error) {
+    const TShape shape = ScanShape(bytes);
+    if (shape.tooDeep) {
+        error = QStringLiteral("elements nested more than %1 deep").arg(MaxDepth);
+        return std::nullopt;
+    }
     QDomDocument document;
     QString message;
     int line = 0;
@@ -424,6 +505,7 @@ std::optional<QDomDocument> Parse(const QByteArray &bytes, QString &error) {
             QStringLiteral("not well-formed XML (line %1, column %2: %3)").arg(line).arg(column).arg(message);
         return std::nullopt;
     }
+    RestoreBlankTexts(document.documentElement(), shape.blankTexts);
     return document;
 }
 

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 const QString FileName = QStringLiteral("Settings.xml");
 
@@ -68,35 +71,36 @@ void TSettingsStore::Load() {
         const TXMLOwnerTypeList owners = settingsRoot.Owner();
         currentOwner = owners.Count() > 0 ? *owners.Item(0) : owners.Add();
     }
-    for (const QString &path : paths)
-        if (path != loadedFrom && QFileInfo(path).size() > 0) keepAside.insert(path);
+    keepAside = loadedFrom != locations.fixedPath && QFileInfo(locations.fixedPath).size() > 0;
 
     workingDocument = NewSettings();
     contactCache = workingDocument.Owner().Add().ContactsList();
     secondContactList = workingDocument.Owner().Add().ContactsList();
 }
 
-QString TSettingsStore::SaveTo(const QString &path) {
-    if (keepAside.contains(path)) {
+QString TSettingsStore::Save() {
+    if (settingsRoot.IsNull()) return QString();
+    const QString &path = locations.fixedPath;
+    if (keepAside) {
         const QString error = CopyAside(path);
-        if (!error.isEmpty()) return error; // never replace a file that could not be kept
-        keepAside.remove(path);
+        if (!error.isEmpty()) // never replace a file that could not be kept
+            return QStringLiteral("%1: its copy could not be kept aside: %2").arg(path, error);
+        keepAside = false;
     }
-    return SaveSettingsFile(settingsRoot, path);
+    const QString error = SaveSettingsFile(settingsRoot, path);
+    return error.isEmpty() ? QString() : path + QStringLiteral(": ") + error;
 }
 
 QString TSettingsStore::SaveSettings() {
-    if (settingsRoot.IsNull()) return QString();
-    const QString fixedError = SaveTo(locations.fixedPath);
-    if (fixedError.isEmpty()) return QString();
-    const QString bareError = SaveTo(locations.barePath);
-    if (bareError.isEmpty()) return QString();
-    return locations.fixedPath + QStringLiteral(": ") + fixedError + QStringLiteral("; ") +
-           locations.barePath + QStringLiteral(": ") + bareError;
+    const QString problem = Save();
+    if (problem.isEmpty()) return problem;
+    const bool tellUser = !std::exchange(failureTold, true);
+    if (OnSaveFailed) OnSaveFailed(problem, tellUser);
+    return problem;
 }
 
 void TSettingsStore::ExitSave() {
-    SaveSettings();
+    Save(); // nobody is left to tell
     contactCache = secondContactList = TXMLContactsListType();
     currentOwner = TXMLOwnerType();
     settingsRoot = workingDocument = TXMLSettingsType();
@@ -123,8 +127,11 @@ TOwnerSelection TSettingsStore::SelectOwner(const QString &userHandle) {
         }
         if (!written) result.error = QStringLiteral("the user name cannot be stored: %1").arg(userHandle);
     }
+    return result;
+}
+
+void TSettingsStore::EmptyWorkingStores() {
     contactCache.Clear();
     workingDocument.CallStack().Clear();
     workingDocument.IMStack().Clear();
-    return result;
 }

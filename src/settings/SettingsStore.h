@@ -5,10 +5,11 @@
 #include "settings/Settings5.h"
 #include "shell/TraceLog.h"
 
-#include <QSet>
 #include <QString>
 
-// Where Settings.xml is looked for and written, in this order.
+#include <functional>
+
+// Where Settings.xml is looked for, in this order. Saves go to the fixed path only.
 struct TSettingsLocations {
     QString fixedPath; // in the program's settings folder
     QString barePath;  // "Settings.xml" in the directory the program was started in
@@ -44,17 +45,23 @@ public:
     // The file the document in force was read from; empty for a new document.
     const QString &LoadedFrom() const { return loadedFrom; }
 
-    // Writes the settings to the fixed path, else to the current directory. Empty text on success,
-    // else what went wrong at both (the caller writes "Exception" to the trace log).
+    // Writes the settings to the fixed path. Empty text on success, else the file and what went
+    // wrong; the settings stay in memory and the next save tries again. A failure is also handed
+    // to OnSaveFailed.
     QString SaveSettings();
     // The last save as the program ends (its failure is passed over); the views are released.
     void ExitSave();
 
-    // The data steps of putting the owner of a Skype user name in force: find or create the record
-    // (with its four tab records and LastOwnerSkypeUsername), then empty the contact cache, the
-    // CallStack and the IMStack. When the change is not Kept, the caller applies the owner's
-    // settings (which saves) and asks Skype for the friends list again.
+    // Hears of every failed save: the file and why, and whether the user is to be told (the first
+    // failure of the run only).
+    std::function<void(const QString &problem, bool tellUser)> OnSaveFailed;
+
+    // Puts the owner of a Skype user name in force: finds or creates the record (with its four tab
+    // records and LastOwnerSkypeUsername). When the change is not Kept, the caller applies the owner's
+    // settings (which saves), then empties the working stores and asks Skype for the friends list again.
     TOwnerSelection SelectOwner(const QString &userHandle);
+    // Empties the contact cache, the CallStack and the IMStack: the records of the user before.
+    void EmptyWorkingStores();
 
     // The trace log's switch: LogFile of the settings root, read anew each time.
     bool LogFile() const override { return settingsRoot.LogFile(); }
@@ -62,7 +69,7 @@ public:
 
 private:
     bool TryLocation(const QString &path, TXMLSettingsType &fallback, QString &fallbackPath);
-    QString SaveTo(const QString &path);
+    QString Save();
 
     TSettingsLocations locations;
     TXMLSettingsType settingsRoot;
@@ -71,7 +78,8 @@ private:
     TXMLContactsListType contactCache;
     TXMLContactsListType secondContactList;
     QString loadedFrom;
-    // Files found at a location but not in force (damaged, or holding other owners): each is copied
-    // aside before a save first replaces it.
-    QSet<QString> keepAside;
+    // The file at the fixed path is not the one in force (damaged, or holding other owners): it is
+    // copied aside before a save first replaces it.
+    bool keepAside = false;
+    bool failureTold = false;
 };

@@ -1,6 +1,7 @@
 #include "shell/ContainerFrm.h"
 
 #include "presence/WebPresencePage.h"
+#include "shell/Autostart.h"
 #include "shell/Icons.h"
 #include "shell/Mainfrm.h"
 #include "shell/SingleInstance.h"
@@ -113,6 +114,14 @@ void TContainerForm::MinimizeToTray() {
     if (TTrayIcon::IsAvailable()) hide();
 }
 
+bool TContainerForm::CoolTrayIcon1Startup() const {
+    return ShowWindowAtStart(StartHidden(), TTrayIcon::IsAvailable());
+}
+
+bool TContainerForm::ShowWindowAtStart(bool startHidden, bool trayAvailable) {
+    return !startHidden || !trayAvailable;
+}
+
 void TContainerForm::ConnectSingleInstance(TSingleInstance &guard) {
     connect(&guard, &TSingleInstance::InstanceCreated, this, &TContainerForm::JvAppInstances1InstanceCreated);
     connect(&guard, &TSingleInstance::ParametersReceived, this,
@@ -123,6 +132,9 @@ void TContainerForm::ConnectSingleInstance(TSingleInstance &guard) {
 
 void TContainerForm::JvAppInstances1InstanceCreated() {
     ContainerWasVisible = isVisible();
+    // A window on the screen or the task bar comes to the front for the other copy's command; one in
+    // the tray stays there.
+    if (ContainerWasVisible) ShowFromTray();
 }
 
 void TContainerForm::JvAppInstances1CmdLineReceived(const QStringList &params) {

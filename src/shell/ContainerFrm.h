@@ -27,6 +27,10 @@ public:
     void CoolTrayIcon1Click();
     // "Open": show, restore and raise the window.
     void ShowFromTray();
+    // Asked once at start: whether the window shows. Hidden only when StartHidden asks for it and a
+    // tray shows the icon to bring it back; without a tray there would be no window and no icon.
+    bool CoolTrayIcon1Startup() const;
+    static bool ShowWindowAtStart(bool startHidden, bool trayAvailable);
     // The other copy's events.
     void ConnectSingleInstance(TSingleInstance &guard);
     void JvAppInstances1InstanceCreated();

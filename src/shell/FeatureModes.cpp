@@ -35,15 +35,19 @@ void TFeatureModes::LookUpTabIndexes() {
                      .arg(BrowserSyncTabIndex));
 }
 
-TXMLOrviTabType TFeatureModes::Entry(int index) const {
+bool TFeatureModes::TabVisible(int index) const {
     const std::optional<TXMLOrviTabType> entry = Owner().OrviTabs().Item(index);
-    if (!entry) throw std::out_of_range("no such page entry");
-    return *entry;
+    return entry && entry->Visible();
+}
+
+void TFeatureModes::SetTabVisible(int index, bool visible) {
+    if (const std::optional<TXMLOrviTabType> entry = Owner().OrviTabs().Item(index))
+        Require(entry->SetVisible(visible));
 }
 
 void TFeatureModes::SetFeatureTabsVisible(bool visible) {
     for (int index : {BrowserSyncTabIndex, AutoResponderTabIndex, CallForwardingTabIndex})
-        Require(Entry(index).SetVisible(visible));
+        SetTabVisible(index, visible);
 }
 
 void TFeatureModes::SetAdvancedMode() {
@@ -75,7 +79,7 @@ void TFeatureModes::SetBasicMode(bool ask) {
 
 void TFeatureModes::CheckFeatureTabs() {
     for (int index : {AutoResponderTabIndex, CallForwardingTabIndex, BrowserSyncTabIndex})
-        if (Entry(index).Visible()) return;
+        if (TabVisible(index)) return;
     Require(Owner().SetAdvancedMode(false));
     if (OnAdvancedModeShown) OnAdvancedModeShown(false);
 }
@@ -92,12 +96,12 @@ void TFeatureModes::ToggleAdvancedMode() {
 
 void TFeatureModes::ShowWebPresenceTab(bool checked) {
     const int index = Owner().OrviTabs().IndexOfTab(QStringLiteral("ElTabPresence"));
-    if (index >= 0) Require(Entry(index).SetVisible(checked));
+    SetTabVisible(index, checked);
 }
 
 void TFeatureModes::ShowBrowserSyncTab(bool checked) {
-    Require(Entry(BrowserSyncTabIndex).SetVisible(checked));
-    if (Entry(BrowserSyncTabIndex).Visible())
+    SetTabVisible(BrowserSyncTabIndex, checked);
+    if (TabVisible(BrowserSyncTabIndex))
         SetAdvancedMode();
     else
         CheckFeatureTabs();
@@ -126,12 +130,12 @@ void TFeatureModes::ShowCallForwardingTab(bool checked) {
 void TFeatureModes::ShowOrHideFeatureTab(int tabIndex, bool checked, const QString &question,
                                          const std::function<void()> &turnFeatureOff) {
     if (checked) {
-        Require(Entry(tabIndex).SetVisible(true));
+        SetTabVisible(tabIndex, true);
         SetAdvancedMode();
         return;
     }
     if (!prompts.Confirm(QStringLiteral("Orvi"), question)) return;
-    Require(Entry(tabIndex).SetVisible(false));
+    SetTabVisible(tabIndex, false);
     turnFeatureOff();
     CheckFeatureTabs();
 }
@@ -142,7 +146,8 @@ void TFeatureModes::ToggleAutoResponder() {
 }
 
 void TFeatureModes::ToggleCallForwarding() {
-    if (state.SkypeVersion.contains("1.2")) {
+    // The version check decides from Skype's major and minor version numbers.
+    if (!state.SkypeVersionOK) {
         prompts.Inform(QStringLiteral("Orvi web buttons"),
                        QStringLiteral("Call Forwarding only works with version 1.3 or later of Skype. Please "
                                       "download most recent version"),
@@ -195,8 +200,8 @@ void TFeatureModes::UpdateTrayMenuState(TTrayMenuState &tray) {
         [&] {
             const TXMLOwnerType owner = Owner();
             tray.changeWebStatusVisible = owner.Presence().WebPresenceOn();
-            tray.autoResponse.visible = Entry(AutoResponderTabIndex).Visible();
-            const bool calls = Entry(CallForwardingTabIndex).Visible();
+            tray.autoResponse.visible = TabVisible(AutoResponderTabIndex);
+            const bool calls = TabVisible(CallForwardingTabIndex);
             tray.enableCallForwarding.visible = calls;
             tray.enableCallNotify.visible = calls;
         },

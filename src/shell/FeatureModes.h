@@ -50,8 +50,9 @@ public:
 
     // Looks the three entries up by page name and writes them to the trace log.
     void LookUpTabIndexes();
-    // The entry at one of the three indexes; throws when it is absent, so the caller's guard takes it.
-    TXMLOrviTabType Entry(int index) const;
+    // Whether the page of one of the three indexes shows. An owner without the page's entry (the
+    // nameless owner of a first start) has the page hidden.
+    bool TabVisible(int index) const;
 
     void SetAdvancedMode();
     void SetBasicMode(bool ask);
@@ -75,6 +76,8 @@ public:
 
 private:
     TXMLOwnerType Owner() const;
+    // Stores whether a page shows; nothing to store without the page's entry.
+    void SetTabVisible(int index, bool visible);
     void SetFeatureTabsVisible(bool visible);
     void ShowOrHideFeatureTab(int tabIndex, bool checked, const QString &question,
                               const std::function<void()> &turnFeatureOff);

@@ -3,19 +3,18 @@
 #include "shell/Mainfrm.h"
 
 #include "browser/BrowserPage.h"
-#include "presence/PresenceNoticeDialog.h"
 #include "presence/WebStatus.h"
 #include "settings/SettingsStore.h"
 #include "shell/Autostart.h"
 #include "shell/Icons.h"
 #include "shell/PageKit.h"
+#include "shell/Prompts.h"
 #include "shell/SingleInstance.h"
 
 #include <QComboBox>
 #include <QTabWidget>
 
 namespace {
-constexpr int SkypeProtocol = 4;
 constexpr int MinimumSplashScreens = 4;
 constexpr int ConnectedImage = 7;
 constexpr int NotConnectedImage = 8;
@@ -25,23 +24,45 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
     : QMainWindow(parent), SkypeControl1(services.transport), settings(services.settings),
       autostart(services.autostart), parameters(services.parameters),
       log(services.settings, services.logFilePath),
-      sentMessages(services.clock, [this](const QByteArray &recipient,
-                                          const QByteArray &text) { SkypeControl1.SendIM(recipient, text); }),
+      sentMessages(services.clock,
+                   [this](const QByteArray &recipient, const QByteArray &text) {
+                       return SkypeControl1.SendIM(recipient, text);
+                   }),
       supervisor(SkypeControl1, services.settings, log, services.prompts, state, AttachTimer, PingTimer,
                  *this),
       modes(services.settings, log, services.prompts, state), relay(sentMessages, state.SkypeConnected),
       browser(services.browser, services.prompts),
-      Presence(services.settings, state, SkypeControl1, log, relay, tmrTryPresenceAgain, *this, browser) {
+      Presence(services.settings, state, SkypeControl1, log, relay, tmrTryPresenceAgain, *this, browser),
+      AutoResponder(services.settings, state, Contacts, SkypeControl1, log, sentMessages, services.clock,
+                    services.prompts, *this),
+      Extras({services.settings, state, log, services.prompts, SkypeControl1, relay, browser, modes,
+              TimerDisplaySkypeProfile},
+             this) {
     BuildLayout();
     SkypeControl1.AutoReAttach = true;
     ConnectSkypeEvents();
     ConnectControls();
     ConnectPresenceControls();
+    ConnectAutoResponderControls();
     ConnectBrowser(services.prompts);
-    AskPresenceNotice = [this](const QString &caption, const QString &text) {
-        return TPresenceNoticeDialog::Ask(caption, text, window());
+    AskPresenceNotice = [&prompts = services.prompts](const QString &caption, const QString &text) {
+        return prompts.ShowSplash({TSplashKind::Notice, caption, text});
     };
     SetUpTimers();
+    // A failed save is logged with its reason; the user hears of the first one, once the handler
+    // that saved has returned.
+    settings.OnSaveFailed = [this, &prompts = services.prompts](const QString &problem, bool tellUser) {
+        log.WriteLog(QStringLiteral("Settings not saved: ") + problem);
+        if (tellUser)
+            QTimer::singleShot(0, this, [prompts = &prompts, problem] {
+                prompts->Inform(tr("Settings not saved"),
+                                tr("Orvi could not save its settings (%1).\n\nThe changes are kept while "
+                                   "Orvi runs, and every later change tries again to save them.")
+                                    .arg(problem),
+                                TPrompts::TIcon::Warning);
+            });
+    };
+    ConnectExtras();
     modes.OnAdvancedModeShown = [this](bool advanced) { ShowAdvancedMode(advanced); };
 
     // 1. The list of sent messages is the member above, empty.
@@ -77,7 +98,9 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
     supervisor.StartAttachCycle();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    settings.OnSaveFailed = nullptr;
+}
 
 void TMainForm::SetUpTimers() {
     const struct {
@@ -102,15 +125,6 @@ void TMainForm::SetUpTimers() {
     PingTimer.setSingleShot(true);
     connect(&AttachTimer, &QTimer::timeout, this, &TMainForm::AttachTimerTimer);
     connect(&PingTimer, &QTimer::timeout, this, &TMainForm::PingTimerTimer);
-    // The version check, the splash screens and the first-start steps come with their own features;
-    // until then their timers only say that they ran, once.
-    for (QTimer *timer : {&TimerCheckVersion, &TimerShowStartSplash, &Tmrfirsttime}) {
-        connect(timer, &QTimer::timeout, this, [this, timer] {
-            timer->stop();
-            Guarded(log,
-                    [&] { log.WriteLog(QStringLiteral("5.0- %1Timer triggered").arg(timer->objectName())); });
-        });
-    }
 }
 
 void TMainForm::ResetRunTimeState() {
@@ -159,7 +173,7 @@ void TMainForm::ApplyOwnerSettings() {
 }
 
 void TMainForm::SaveSettings() {
-    if (!settings.SaveSettings().isEmpty()) Guarded(log, [&] { log.WriteLog(QStringLiteral("Exception")); });
+    settings.SaveSettings(); // a failure is told through OnSaveFailed
 }
 
 void TMainForm::ShowConnection(bool connected) {
@@ -179,11 +193,13 @@ void TMainForm::AcceptWebCommand(const QString &text) {
 
 void TMainForm::CloseSequence() {
     closing = true;
+    // Skype may be slow to answer, or gone: no closing step waits long for it.
+    SkypeControl1.SetSendTimeLimit(TSessionSupervisor::ClosingSendTimeLimitMs);
+    // Screens that wait for their turn are not shown any more.
+    Extras.Screens.DropWaiting();
     // Un-muting the speakers joins here with the mixer feature.
-    Presence.PublishPresence(WebStatus::Offline, true);
-    SkypeControl1.Attach(SkypeProtocol);
-    SkypeControl1.SendCommand("MESSAGE " + state.SyncPartner + " [URLSYNCTerminate]" +
-                              settings.CurrentOwner().SkypeHandle().toUtf8());
+    Presence.PublishClosingOffline();
+    supervisor.Close();
     SetRunEntry(autostart, log, !settings.SettingsRoot().LaunchOnStartUp());
     // The offline update was started first; it gets a short chance to arrive before the program ends.
     WaitForPresenceUpdates();

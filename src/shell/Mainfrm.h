@@ -3,10 +3,12 @@
 // carry their component names (as members and as objectName) so that handlers can be connected to
 // them and tests can find them.
 
+#include "autorespond/AutoResponder.h"
 #include "autorespond/SentMessages.h"
 #include "browser/BrowserNavigation.h"
 #include "browser/WebCommands.h"
 #include "contacts/ContactBook.h"
+#include "extras/Extras.h"
 #include "presence/PresenceModel.h"
 #include "presence/PresenceRelay.h"
 #include "shell/FeatureModes.h"
@@ -56,7 +58,10 @@ struct TMainFormServices {
     QStringList parameters;
 };
 
-class TMainForm : public QMainWindow, private TSessionView, private TPresenceView {
+class TMainForm : public QMainWindow,
+                  private TSessionView,
+                  private TPresenceView,
+                  private TAutoResponderView {
     Q_OBJECT
 public:
     explicit TMainForm(const TMainFormServices &services, QWidget *parent = nullptr);
@@ -70,7 +75,7 @@ public:
 
     // Settings to window.
     void ApplyOwnerSettings() override;
-    void SaveSettings();
+    void SaveSettings() override;
     void RefreshWindow() override;
     void UpdateTabs();
     // The web presence page's radios, status button and its label.
@@ -97,6 +102,15 @@ public:
     void ElTabCallForwardingShow();
     void TBMnuLaunchOnStartUpClick();
     void TBMnuReconnectSkypeClick();
+    // The Auto Responder page.
+    void SaveAutoRespondSettings();
+    void MessagePickerDrop(const QString &pickerName);
+    void ResponseMessageClick(int index);
+    void btnEditARMsgClick();
+    void btnAddARMsgClick();
+    void btnDeleteARMsgClick();
+    void elResetMessagesClick();
+    void ElTabAutoresponderShow();
 
     // Handlers of SkypeControl1's events: each writes its trace line, then hands over.
     void SkypeControl1AttachSuccess();
@@ -133,6 +147,20 @@ public:
     // Timer handlers.
     void AttachTimerTimer();
     void PingTimerTimer();
+
+    // The extras: their timers, Help menu items, "Tell a Friend", and the calls of other features.
+    void TimerCheckVersionTimer();
+    void TimerShowStartSplashTimer();
+    void TmrfirsttimeTimer();
+    void TimerDisplaySkypeProfileTimer();
+    void TBCheckForUpdateClick();
+    void TBMnuAboutClick();
+    void TBMnuResetHelpScreensClick();
+    void tbxTellaFriendClick();
+    // The page command SKYPEPROFILE, with the user name in lower case.
+    void ShowSkypeProfile(const QByteArray &name);
+    // Each time the Browser Sync tab is shown.
+    void ShowBrowserSyncHelp();
 
 Q_SIGNALS:
     void ContainerCaptionChanged(const QString &caption);
@@ -216,6 +244,7 @@ protected:
 private:
     // Creation steps.
     void ConnectSkypeEvents();
+    void ConnectExtras();
     void ConnectControls();
     void SetUpTimers();
     void ResetRunTimeState();
@@ -237,6 +266,7 @@ private:
     bool ShowPresenceServerError(const QString &caption, const QString &text) override;
     void ShowWindowNormal() override;
     void ConnectPresenceControls();
+    void ConnectAutoResponderControls();
     void WaitForPresenceUpdates();
     // Refresh steps.
     void ShowAdvancedMode(bool advanced);
@@ -272,6 +302,8 @@ public:
     std::unique_ptr<TWebCommands> PageCommands;
     TPresenceModel Presence;
     TContactBook Contacts{settings, SkypeControl1, log};
+    TAutoResponder AutoResponder;
+    TExtras Extras;
 
 private:
     void BuildLayout();

@@ -5,11 +5,12 @@
 
 #include "browser/BrowserPage.h"
 #include "browser/FavoritesDialog.h"
-#include "browser/WebEngineBrowser.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QLibrary>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -21,10 +22,7 @@ void TMainForm::ConnectBrowser(TPrompts &prompts) {
         return SendPageMessage(user, text, holdSeconds);
     };
     PageCommands->StartAttachCycle = [this] { supervisor.StartAttachCycle(); };
-    PageCommands->ShowSkypeProfile = [this](const QByteArray &user) {
-        // The profile window opens here once it exists.
-        log.WriteLog(QStringLiteral("Web command: profile of ") + QString::fromUtf8(user));
-    };
+    PageCommands->ShowSkypeProfile = [this](const QByteArray &user) { ShowSkypeProfile(user); };
     PageCommands->OfferSkypeDownload = [this] {
         browser.Url = QStringLiteral("https://www.skype.com/en/get-skype/");
         browser.LaunchDefaultBrowser();
@@ -101,14 +99,28 @@ void TMainForm::ElTabOrviCommunityShow() {
     Guarded(log, [&] {
         Browsing.BrowserTabShown();
         if (window()->isVisible()) window()->showMaximized();
-        // The Browser Sync help screen is shown here once the help screens exist.
     });
+    ShowBrowserSyncHelp();
 }
 
 TBrowserView *TMainForm::MakeWebBrowser() {
     log.WriteLog(QStringLiteral("Browser: starting the web engine"));
-    TWebEngineBrowser::PrepareEngine();
-    auto *view = new TWebEngineBrowser;
+    using TCreate = TBrowserView *(*)(QWidget * parent, QWidget * *widget);
+    TCreate create = nullptr;
+    QString error;
+    for (const QString &path :
+         {QCoreApplication::applicationDirPath() + QStringLiteral("/liborvi_webengine.so"),
+          QStringLiteral(ORVI_WEBENGINE_MODULE)}) {
+        QLibrary module(path);
+        if ((create = reinterpret_cast<TCreate>(module.resolve("OrviCreateWebBrowser")))) break;
+        error = module.errorString();
+    }
+    if (!create) {
+        log.WriteLog(QStringLiteral("Browser: no web engine: ") + error);
+        return nullptr;
+    }
+    QWidget *widget = nullptr;
+    TBrowserView *view = create(ElTabOrviCommunity, &widget);
     view->OnNewWindowLink = [this](const QUrl &url) {
         Guarded(log, [&] {
             browser.Url = url.toString();
@@ -118,7 +130,7 @@ TBrowserView *TMainForm::MakeWebBrowser() {
     view->OnDownloadRefused = [this](const QUrl &url) {
         Guarded(log, [&] { log.WriteLog(QStringLiteral("Browser: download refused: ") + url.toString()); });
     };
-    ElTabOrviCommunity->SetBrowserView(view);
+    ElTabOrviCommunity->SetBrowserView(widget);
     return view;
 }
 

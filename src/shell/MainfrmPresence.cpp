@@ -3,7 +3,6 @@
 
 #include "shell/Mainfrm.h"
 
-#include "presence/PresenceNoticeDialog.h"
 #include "presence/WebPresencePage.h"
 #include "shell/Icons.h"
 #include "shell/PageKit.h"
@@ -80,8 +79,11 @@ void TMainForm::ShowPublishedStatus(const WebStatus::TLook &look) {
 bool TMainForm::ShowPresenceServerError(const QString &caption, const QString &text) {
     // A notice while closing would keep the program from ending until someone answers it.
     if (closing) return false;
-    Q_EMIT ContainerFrontRequested();
-    return AskPresenceNotice ? AskPresenceNotice(caption, text) : false;
+    // Shown on the splash window, after any other screen that is open.
+    return Extras.Splash.PresenceNotice([this, caption, text] {
+        Q_EMIT ContainerFrontRequested();
+        return AskPresenceNotice ? AskPresenceNotice(caption, text) : false;
+    });
 }
 
 void TMainForm::ShowWindowNormal() {

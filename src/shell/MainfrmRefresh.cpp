@@ -10,7 +10,6 @@
 #include "settings/SettingsStore.h"
 #include "shell/Autostart.h"
 #include "shell/PageKit.h"
-#include "shell/ResponseDefaults.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,48 +22,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
-
-#include <stdexcept>
-
-namespace {
-QString Quoted(const QString &text) {
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-// A rule of the auto-responder page: its check box, label and message button, and its setting.
-struct TRuleControls {
-    QCheckBox *check;
-    QLabel *label;
-    QToolButton *picker;
-    TXMLRespondRuleType rule;
-};
-
-std::array<TRuleControls, 6> RuleControls(TAutoResponderPage &page, const TXMLAutoRespondType &autoRespond) {
-    const TXMLRulePairType onCall = autoRespond.When_Im_on_Call();
-    const TXMLRulePairType away = autoRespond.When_Im_NOT_on_Call();
-    const TXMLRulePairType stranger = autoRespond.When_Person_Not_on_contactlist();
-    return {
-        {{page.chkARIM_onCall, page.lblARIM_onCall, page.PopARIM_onCall, onCall.RespondToIM()},
-         {page.chkARCall_onCall, page.lblARCall_onCall, page.PopARCall_onCall, onCall.RespondToCall()},
-         {page.chkARIM_NOTonCall, page.lblARIM_NOTonCall, page.PopARIM_NOTonCall, away.RespondToIM()},
-         {page.chkARCall_NOTonCall, page.lblARCall_NOTonCall, page.PopARCall_NOTonCall, away.RespondToCall()},
-         {page.chkARIM_NotOnContacts, page.lblARIM_NotOnContacts, page.PopARIM_NotOnContacts,
-          stranger.RespondToIM()},
-         {page.chkARCall_NotOnContacts, page.lblARCall_NotOnContacts, page.PopARCall_NotOnContacts,
-          stranger.RespondToCall()}}};
-}
-
-QString MessageAt(const TXMLResponseMessagesType &messages, int index) {
-    const std::optional<QString> text = messages.Item(index);
-    if (!text) throw std::out_of_range("no such response message");
-    return *text;
-}
-
-void ShowMessage(QLabel *label, const QString &text) {
-    label->setText(Quoted(text));
-    label->setToolTip(QStringLiteral("[Auto Response]: ") + Quoted(text));
-}
-} // namespace
 
 void TMainForm::RefreshWindow() {
     const auto handle = [this] { return settings.CurrentOwner().SkypeHandle(); };
@@ -112,7 +69,7 @@ void TMainForm::UpdateTabs() {
                             {modes.CallForwardingTabIndex, ElTabCallForwarding, mnuTabCallForwarding},
                             {modes.BrowserSyncTabIndex, ElTabOrviCommunity, mnuTabOrviCommunity}};
         for (const auto &feature : featurePages) {
-            const bool visible = modes.Entry(feature.index).Visible();
+            const bool visible = modes.TabVisible(feature.index);
             const int tab = ElPageControl1->indexOf(feature.page);
             const bool displayed = ElPageControl1->currentIndex() == tab;
             // Leave the page before its tab goes, so the tab bar does not pick another page itself.
@@ -137,33 +94,7 @@ void TMainForm::RefreshFavorites() {
 }
 
 void TMainForm::RefreshResponseMessages() {
-    Guarded(log, [&] {
-        const TXMLAutoRespondType autoRespond = settings.CurrentOwner().AutoRespond();
-        ResponseDefaults::Prepare(autoRespond);
-        const TXMLResponseMessagesType messages = autoRespond.ResponseMessages();
-        QStringList texts;
-        for (int i = 0; i < messages.Count(); ++i)
-            texts.append(messages.Item(i).value_or(QString()));
-        TAutoResponderPage &page = *ElTabAutoresponder;
-        page.SetResponseMessages(texts);
-        // Set without running the click handlers.
-        const QSignalBlocker blockMaster(page.chkAutoResponderON);
-        page.chkAutoResponderON->setChecked(autoRespond.AutoRespond_Enabled());
-        for (const TRuleControls &rule : RuleControls(page, autoRespond)) {
-            const QSignalBlocker block(rule.check);
-            rule.check->setChecked(rule.rule.Enabled());
-        }
-        for (const TRuleControls &rule : RuleControls(page, autoRespond))
-            ShowMessage(rule.label, MessageAt(messages, rule.rule.MessagePointer()));
-        QLabel *selected = page.lblCurrentSelectedARMsg;
-        int index = selected->property("Tag").toInt();
-        if (index < 0 || index >= messages.Count()) {
-            index = 0;
-            selected->setProperty("Tag", 0);
-            log.WriteLog(QStringLiteral("Exception"));
-        }
-        ShowMessage(selected, MessageAt(messages, index));
-    });
+    Guarded(log, [&] { ElTabAutoresponder->Show(AutoResponder.RefreshResponseMessages()); });
 }
 
 void TMainForm::UpdateContainerGUI() {
@@ -172,14 +103,7 @@ void TMainForm::UpdateContainerGUI() {
 }
 
 void TMainForm::RefreshAutoResponderPage() {
-    const TXMLAutoRespondType autoRespond = settings.CurrentOwner().AutoRespond();
-    const bool on = autoRespond.AutoRespond_Enabled();
-    for (const TRuleControls &rule : RuleControls(*ElTabAutoresponder, autoRespond)) {
-        rule.check->setEnabled(on);
-        const bool ruleOn = on && rule.check->isChecked();
-        rule.label->setEnabled(ruleOn);
-        rule.picker->setEnabled(ruleOn);
-    }
+    ElTabAutoresponder->EnableRules(settings.CurrentOwner().AutoRespond().AutoRespond_Enabled());
 }
 
 void TMainForm::RefreshCallForwardingPage() {

@@ -81,7 +81,10 @@ void TMainForm::SkypeControl1AttachRefused() {
 }
 
 void TMainForm::SkypeControl1APINotAvailable() {
-    Guarded(log, [&] { log.WriteLog(QStringLiteral("SkypeControl1APINotAvailable")); });
+    Guarded(log, [&] {
+        log.WriteLog(QStringLiteral("SkypeControl1APINotAvailable"));
+        supervisor.APINotAvailable();
+    });
 }
 
 void TMainForm::SkypeControl1APIAvailable() {
@@ -121,15 +124,6 @@ void TMainForm::SkypeControl1CallInfo(int callId, TSkypeCallProperty property, c
     Guarded(log, [&] {
         log.WriteLog(
             QStringLiteral("SkypeControl1CallInfo: %1 %2 %3").arg(callId).arg(Word(property), Text(data)));
-    });
-}
-
-void TMainForm::SkypeControl1MessageInfo(int messageId, TSkypeMessageProperty property,
-                                         const QByteArray &data) {
-    Guarded(log, [&] {
-        log.WriteLog(QStringLiteral("SkypeControl1MessageInfo: %1 %2 %3")
-                         .arg(messageId)
-                         .arg(Word(property), Text(data)));
     });
 }
 
@@ -180,28 +174,11 @@ void TMainForm::SkypeControl1ProfileInfo(TSkypeProfile property, const QByteArra
     });
 }
 
-void TMainForm::SkypeControl1VersionInfo(const QByteArray &version) {
-    Guarded(log, [&] {
-        log.WriteLog(QStringLiteral("SkypeControl1VersionInfo: ") + Text(version));
-        // The tray's call-forwarding switch reads the version Skype reported.
-        state.SkypeVersion = version;
-    });
-}
-
 void TMainForm::SkypeControl1ChatInfo(const QByteArray &chatName, TSkypeChatProperty,
                                       const QByteArray &data) {
     Guarded(log, [&] {
         log.WriteLog(QStringLiteral("SkypeControl1ChatInfo:  Chatname: ") + Text(chatName) +
                      QStringLiteral("  ChatProperty: ??") + QStringLiteral("   data: ") + Text(data));
-    });
-}
-
-void TMainForm::SkypeControl1ChatMsgInfo(int chatMsgId, TSkypeChatMsgProperty property,
-                                         const QByteArray &data) {
-    Guarded(log, [&] {
-        log.WriteLog(QStringLiteral("SkypeControl1ChatMsgInfo: %1 %2 %3")
-                         .arg(chatMsgId)
-                         .arg(Word(property), Text(data)));
     });
 }
 

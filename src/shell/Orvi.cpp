@@ -7,7 +7,6 @@
 #include "platform/linux/XdgDefaultBrowser.h"
 #include "settings/SettingsStore.h"
 #include "shell/AppPaths.h"
-#include "shell/Autostart.h"
 #include "shell/ContainerFrm.h"
 #include "shell/Mainfrm.h"
 #include "shell/QtPrompts.h"
@@ -17,6 +16,8 @@
 
 #include <QApplication>
 #include <QSessionManager>
+
+#include <cstdio>
 
 namespace {
 // How long a second copy waits for the running one to take its parameters.
@@ -37,8 +38,10 @@ int main(int argc, char **argv) {
     // A second copy only hands its parameters over; it must not read settings the first one writes.
     TSingleInstance guard(AppPaths::SettingsFolder());
     if (guard.Claim() == TSingleInstance::TRole::Secondary) {
-        guard.SendToPrimary(parameters, HandOverTimeoutMs);
-        return 0;
+        const QString problem = guard.SendToPrimary(parameters, HandOverTimeoutMs);
+        if (problem.isEmpty()) return 0;
+        std::fprintf(stderr, "orvi: %s\n", qPrintable(problem));
+        return 1;
     }
 
     TSettingsStore settings;
@@ -67,7 +70,7 @@ int main(int argc, char **argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &container, [&container] { container.close(); });
 
     container.CoolTrayIcon1->Show();
-    if (!StartHidden()) container.show();
+    if (container.CoolTrayIcon1Startup()) container.show();
     const int result = QApplication::exec();
     settings.ExitSave();
     return result;

@@ -3,6 +3,7 @@
 // never opens a window itself and tests answer the questions without a screen.
 
 #include "contacts/ContactChoice.h"
+#include "extras/ExtrasPrompts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,4 +29,14 @@ public:
     // the chosen contact's Skype name, never its label; nothing when the user cancels.
     virtual std::optional<QByteArray> PickContact(const QString &caption, const QString &prompt,
                                                   const TContactChoices &choices) = 0;
+
+    // ---- The extras' windows (version box, splash screens, profile window, two-list picker) ----
+    // The update box; true for OK or the link (both mean: get it), false for Cancel.
+    virtual bool ShowNewVersion(const TNewVersionRequest &request) = 0;
+    // A splash screen; whether "Don't show this screen again" was ticked.
+    virtual bool ShowSplash(const TSplashRequest &request) = 0;
+    // The profile window, until the user closes it; link clicks go to window.follow.
+    virtual void ShowSkypeProfile(const TProfileWindow &window) = 0;
+    // The two-list contact picker; the Skype names picked, never the labels.
+    virtual TGroupPickResult PickContacts(const TGroupPickRequest &request) = 0;
 };

@@ -1,5 +1,9 @@
 #include "shell/QtPrompts.h"
 
+#include "extras/GroupIMingfrm.h"
+#include "extras/NewVersion.h"
+#include "extras/SkypeProfilefrm.h"
+#include "extras/StartUpSplashfrm.h"
 #include "shell/Icons.h"
 
 #include <QDialog>
@@ -72,4 +76,20 @@ std::optional<QByteArray> TQtPrompts::PickContact(const QString &caption, const 
     const int row = dialog.exec() == QDialog::Accepted ? list->currentRow() : -1;
     if (row < 0 || row >= choices.size()) return std::nullopt;
     return choices.at(row).handle;
+}
+
+bool TQtPrompts::ShowNewVersion(const TNewVersionRequest &request) {
+    return TNewVersionBox::Ask(request, parent);
+}
+
+bool TQtPrompts::ShowSplash(const TSplashRequest &request) {
+    return TStartUpSplashForm::Ask(request, parent);
+}
+
+void TQtPrompts::ShowSkypeProfile(const TProfileWindow &window) {
+    TSkypeProfileForm::Show(window, parent);
+}
+
+TGroupPickResult TQtPrompts::PickContacts(const TGroupPickRequest &request) {
+    return TGroupIMingForm::Pick(request, parent);
 }

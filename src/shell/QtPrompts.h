@@ -17,6 +17,12 @@ public:
     std::optional<QByteArray> PickContact(const QString &caption, const QString &prompt,
                                           const TContactChoices &choices) override;
 
+    // The extras' windows.
+    bool ShowNewVersion(const TNewVersionRequest &request) override;
+    bool ShowSplash(const TSplashRequest &request) override;
+    void ShowSkypeProfile(const TProfileWindow &window) override;
+    TGroupPickResult PickContacts(const TGroupPickRequest &request) override;
+
 private:
     QWidget *parent;
 };

@@ -6,10 +6,12 @@
 #include "shell/SharedState.h"
 #include "shell/TraceLog.h"
 #include "skype/SkypeControl.h"
+#include "skype/SkypeNames.h"
 
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -91,13 +93,37 @@ void TSessionSupervisor::Pong() {
 }
 
 void TSessionSupervisor::ConnStatus(TSkypeConnStatus status) {
-    if (status != csLoggedOut) return;
+    if (status == csLoggedOut) SkypeLost();
+}
+
+void TSessionSupervisor::APINotAvailable() {
+    // Skype left the bus (or shut its API) under a working link: as good as a log-out. While the
+    // program is still searching, Skype's "nobody logged in" answers change nothing.
+    if (state.SkypeConnected) SkypeLost();
+}
+
+void TSessionSupervisor::SkypeLost() {
     view.PublishPresence(WebStatus::Offline, true);
     state.SkypeConnected = false;
     view.ShowConnection(false);
 }
 
+QString TSessionSupervisor::UserHandleProblem(const QByteArray &userHandle) {
+    const QString name = QString::fromUtf8(userHandle);
+    if (name.isEmpty()) return QStringLiteral("empty");
+    if (name.size() > MaxUserHandleLength)
+        return QStringLiteral("%1 characters, more than %2").arg(name.size()).arg(MaxUserHandleLength);
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QStringLiteral("holds a control character");
+    return {};
+}
+
 void TSessionSupervisor::CurrentUserHandle(const QByteArray &userHandle) {
+    // A name no Skype user could have never becomes an owner (and never reaches the settings file).
+    if (const QString problem = UserHandleProblem(userHandle); !problem.isEmpty()) {
+        log.WriteLog(QStringLiteral("CURRENTUSERHANDLE refused, not a Skype name: ") + problem);
+        return;
+    }
     state.CurrentUserHandle = userHandle;
     view.SetContainerCaption(QStringLiteral("Orvi - ") + QString::fromUtf8(userHandle));
     Guarded(log, [&] {
@@ -105,11 +131,30 @@ void TSessionSupervisor::CurrentUserHandle(const QByteArray &userHandle) {
         if (!selection.error.isEmpty())
             throw std::runtime_error("owner selection: " + selection.error.toStdString());
         if (selection.change == TOwnerChange::Kept) return;
+        // The owner's settings first, then the records of the user before; the friends list refills
+        // the contact cache.
         view.ApplyOwnerSettings();
-        // SelectOwner emptied the contact cache; the friends list refills it.
+        settings.EmptyWorkingStores();
         skype.Search(stFriends, QByteArray());
     });
     skype.GetUserStatus();
+}
+
+void TSessionSupervisor::Close() {
+    attachTimer.stop();
+    pingTimer.stop();
+    skype.Attach(SkypeProtocol);
+    SendSyncTerminate();
+}
+
+void TSessionSupervisor::SendSyncTerminate() {
+    if (state.SyncState == TSharedState::TSyncState::Idle || state.SyncPartner.isEmpty()) return;
+    if (const QString problem = CommandNameProblem(state.SyncPartner); !problem.isEmpty()) {
+        log.WriteLog(QStringLiteral("[URLSYNCTerminate] not sent: ") + problem);
+        return;
+    }
+    skype.SendCommand("MESSAGE " + state.SyncPartner + " [URLSYNCTerminate]" +
+                      settings.CurrentOwner().SkypeHandle().toUtf8());
 }
 
 void TSessionSupervisor::CopyData(const QByteArray &rawData) {

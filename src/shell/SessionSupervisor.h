@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the program attached to Skype: the retry cycle of discover broadcasts and pings, PONG as the
-// proof of a working link, the owner selection when Skype names its user, Skype logging out, the
-// attach-refused instructions and the chat topic that waits for its chat.
+// proof of a working link, the owner selection when Skype names its user, Skype logging out or
+// going away, the attach-refused instructions, the chat topic that waits for its chat, and the Skype
+// side of closing.
 
 #include "skype/SkypeControlConst.h"
 
@@ -33,6 +34,10 @@ public:
     static constexpr int MaxAttachAttempts = 15;
     static constexpr int AttachIntervalMs = 2000;
     static constexpr int PingDelayMs = 1000;
+    // How long a command sent while the program closes may wait for Skype.
+    static constexpr int ClosingSendTimeLimitMs = 300;
+    // No Skype name is longer.
+    static constexpr int MaxUserHandleLength = 256;
 
     TSessionSupervisor(TSkypeControl &skype, TSettingsStore &settings, TTraceLog &log, TPrompts &prompts,
                        TSharedState &state, QTimer &attachTimer, QTimer &pingTimer, TSessionView &view);
@@ -52,14 +57,25 @@ public:
     // Event work after the handler's trace line.
     void AttachSuccess();
     void AttachRefused();
+    void APINotAvailable();
     void Pong();
     void ConnStatus(TSkypeConnStatus status);
     void CurrentUserHandle(const QByteArray &userHandle);
     void CopyData(const QByteArray &rawData);
 
+    // The Skype side of closing: no further attach cycle, a fresh attach request, and the end of a
+    // synchronized-browsing session that is on or being set up.
+    void Close();
+
     static QString RefusalInstructions();
+    // Empty when Skype could have a user of that name; otherwise why not.
+    static QString UserHandleProblem(const QByteArray &userHandle);
 
 private:
+    // Skype logged its user out or went away: offline on the web, not connected.
+    void SkypeLost();
+    void SendSyncTerminate();
+
     TSkypeControl &skype;
     TSettingsStore &settings;
     TTraceLog &log;

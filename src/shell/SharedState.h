@@ -20,7 +20,8 @@ struct TSharedState {
     bool SkypeOutAvailable = false;
     // The last positive SkypeOut balance as shown, for example "2.07"; empty until one arrives.
     QString SkypeOutBalanceText;
-    // The Skype client's version text; cleared once a client older than 1.3 was detected.
+    // The Skype client's version text as Skype reported it; whether its major and minor numbers are
+    // (1, 3) or later, which voicemail and call forwarding need (true until a version says otherwise).
     QByteArray SkypeVersion;
     bool SkypeVersionOK = true;
     // Synchronized browsing: the session's state and the partner's Skype name.

@@ -120,24 +120,28 @@ TSingleInstance::TRole TSingleInstance::Claim() {
     return TRole::Primary;
 }
 
-bool TSingleInstance::SendToPrimary(const QStringList &params, int timeoutMs) {
+QString TSingleInstance::SendToPrimary(const QStringList &params, int timeoutMs) {
     const QByteArray payload = EncodeParameters(params);
-    if (payload.size() > MaxMessageBytes) return false;
+    if (payload.size() > MaxMessageBytes)
+        return QStringLiteral("the parameters are %1 bytes long; the running copy takes at most %2")
+            .arg(payload.size())
+            .arg(MaxMessageBytes);
+    const QString notTaken = QStringLiteral("the running copy did not take the parameters");
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    if (!ConnectBefore(socket, SocketPath(), deadline)) return false;
+    if (!ConnectBefore(socket, SocketPath(), deadline)) return notTaken;
 
     QByteArray header(HeaderBytes, '\0');
     qToBigEndian<quint32>(quint32(payload.size()), header.data());
     socket.write(header + payload);
     while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(int(Remaining(deadline)))) return false;
+        if (!socket.waitForBytesWritten(int(Remaining(deadline)))) return notTaken;
     while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(int(Remaining(deadline)))) return false;
+        if (!socket.waitForReadyRead(int(Remaining(deadline)))) return notTaken;
     char answer = 0;
     const bool acknowledged = socket.getChar(&answer) && answer == Acknowledgement;
     socket.disconnectFromServer();
-    return acknowledged;
+    return acknowledged ? QString() : notTaken;
 }
 
 void TSingleInstance::Accept() {

@@ -33,8 +33,9 @@ public:
     // tell (Failed: for example the runtime folder is not private).
     TRole Claim();
     // Secondary only: hands the parameters to the running copy and waits for its acknowledgement.
-    // False when the running copy did not take them within the time limit.
-    bool SendToPrimary(const QStringList &params, int timeoutMs);
+    // Empty when they were taken; otherwise why not (too long to send, or not taken within the time
+    // limit), for the user.
+    QString SendToPrimary(const QStringList &params, int timeoutMs);
 
     // The private folder that holds the lock file and the socket.
     QString RuntimeFolder() const { return folder; }

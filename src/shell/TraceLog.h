@@ -4,8 +4,9 @@
 
 #include <QString>
 
-#include <stdexcept>
 #include <utility>
+
+class QFile;
 
 // The LogFile switch of the settings root, seen through the little the log needs of it.
 class TLogSwitch {
@@ -15,29 +16,36 @@ public:
     virtual void SetLogFile(bool on) = 0;
 };
 
-// A line could be opened but not written (a full disk, say).
-class TLogWriteError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 class TTraceLog {
 public:
-    TTraceLog(TLogSwitch &logSwitch, QString path);
+    // Debug.log never grows past this while the program runs: beyond it, only the newest half of
+    // the file is kept (10 MB: days of a busy run, and small enough to read and send).
+    static constexpr qint64 DefaultMaxBytes = 10 * 1024 * 1024;
+
+    TTraceLog(TLogSwitch &logSwitch, QString path, qint64 maxBytes = DefaultMaxBytes);
 
     const QString &LogFilePath() const { return path; }
 
     // Start of a run: makes the LogFile element present (false when it reads false) and empties the file.
     void Start();
-    // Appends one line when logging is on; throws TLogWriteError when the write itself fails.
+    // Appends one line when logging is on. Never throws: when a write fails (a full disk, say), one
+    // line goes to standard error and nothing more is logged in this run.
     void WriteLog(const QString &message);
 
     // "-1" and "0", the way the trace shows Booleans.
     static QString Bool(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
+    // The message with line breaks and other control characters written as escapes ("\n", "\x1b"),
+    // so that a logged value can never start a line of its own.
+    static QString Escaped(const QString &message);
 
 private:
+    bool KeepNewestHalf(QFile &file);
+    void GiveUp(const QString &reason);
+
     TLogSwitch &logSwitch;
     QString path;
+    qint64 maxBytes;
+    bool failed = false; // a write failed: logging is off for the rest of the run
 };
 
 // The exception guard of every handler: a caught exception writes its line and the handler goes on.
@@ -46,10 +54,6 @@ void Guarded(TTraceLog &log, Work &&work, const QString &line = QStringLiteral("
     try {
         std::forward<Work>(work)();
     } catch (...) {
-        try {
-            log.WriteLog(line);
-        } catch (...) {
-            // The log itself failed; there is nowhere left to report it.
-        }
+        log.WriteLog(line);
     }
 }

@@ -142,6 +142,10 @@ bool TSkypeControl::SendCommand(const QByteArray &text) {
     return transport.Send(SkypeWindow, text);
 }
 
+void TSkypeControl::SetSendTimeLimit(int ms) {
+    transport.SetSendTimeLimit(ms);
+}
+
 void TSkypeControl::NextToken(QByteArray &s, QByteArrayView delimiters, QByteArray &token) {
     QByteArrayView rest(s);
     token = CutToken(rest, delimiters).toByteArray();
@@ -153,7 +157,8 @@ bool TSkypeControl::HandleAttachReply(const TSkypeWindow &sender, quint32 status
     case SkypeAttachStatus::Success:
         SkypeWindow = sender;
         Attached = true;
-        SendCommand("NAME " + IdentName);
+        // Over D-Bus the attach request is the NAME command: a second one would be answered anew.
+        if (!transport.AttachNamesApplication()) SendCommand("NAME " + IdentName);
         SendCommand("PROTOCOL " + QByteArray::number(Protocol));
         Fire(OnAttachSuccess, *this);
         return true;
@@ -423,8 +428,8 @@ void TSkypeControl::OpenFileTransfer(const QByteArray &users) {
     SendCommand("OPEN FILETRANSFER " + users);
 }
 
-void TSkypeControl::SendIM(const QByteArray &username, const QByteArray &text) {
-    SendCommand("MESSAGE " + username + ' ' + text);
+bool TSkypeControl::SendIM(const QByteArray &username, const QByteArray &text) {
+    return SendCommand("MESSAGE " + username + ' ' + text);
 }
 
 bool TSkypeControl::OpenAddAFriend() {

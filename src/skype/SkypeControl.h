@@ -92,6 +92,8 @@ public:
     // Sends one command text to the attached Skype. Sends nothing and returns true when the text is
     // empty or nothing is attached yet; false when the transport failed or the text holds a zero byte.
     bool SendCommand(const QByteArray &text);
+    // How long each command may wait for Skype to take it from now on (the transport's default at start).
+    void SetSendTimeLimit(int ms);
 
     // Cuts the next token off `s`: skips delimiters, takes characters up to the next delimiter, skips
     // the delimiters after it and leaves the rest in `s`.
@@ -125,7 +127,7 @@ public:
     void Voicemail(const QByteArray &username);
     void CreateChat(const QByteArray &members);
     void OpenFileTransfer(const QByteArray &users);
-    void SendIM(const QByteArray &username, const QByteArray &text);
+    bool SendIM(const QByteArray &username, const QByteArray &text);
     bool OpenAddAFriend();
     void OpenIM(const QByteArray &username, const QByteArray &text);
     void OpenChat(const QByteArray &chatname);

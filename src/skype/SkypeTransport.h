@@ -32,6 +32,12 @@ public:
     // Hands one command text to Skype and returns when Skype has taken it; false when the send failed.
     // A reply that Skype gives while taking it arrives through CopyData before this returns.
     virtual bool Send(const TSkypeWindow &skypeWindow, const QByteArray &text) = 0;
+    // How long Send waits for Skype to take a command before it counts as failed; a transport whose
+    // Send never waits has nothing to set.
+    virtual void SetSendTimeLimit(int /*ms*/) {}
+    // Whether the discover request itself names the application to Skype, so that the component does
+    // not name it a second time after a successful attachment. The Windows broadcast does not.
+    virtual bool AttachNamesApplication() const { return false; }
 
     // The hook, installed by the component. Each returns whether it handled the message.
     std::function<bool(const TSkypeWindow &sender, quint32 status)> AttachReply;

@@ -11,8 +11,10 @@ class TstSentMessages : public QObject {
     struct TFixture {
         TTestClock clock;
         QList<QPair<QByteArray, QByteArray>> sent;
+        bool reaches = true;
         TSentMessages messages{clock, [this](const QByteArray &to, const QByteArray &text) {
                                    sent.append({to, text});
+                                   return reaches;
                                }};
     };
 
@@ -94,17 +96,56 @@ private Q_SLOTS:
         QCOMPARE(f.sent.first().second, QByteArray("\xc3\x84rger"));
     }
 
-    void failingSendIsSwallowedAndNotRecorded() {
+    // A send that never reached Skype (the link said no, or threw) is not held: the next try goes out.
+    void failedSendIsNotRecorded_data() {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("transport says no") << false;
+        QTest::newRow("transport throws") << true;
+    }
+    void failedSendIsNotRecorded() {
+        QFETCH(bool, throws);
         TTestClock clock;
         int calls = 0;
         TSentMessages messages(clock, [&](const QByteArray &, const QByteArray &) {
             ++calls;
-            throw std::runtime_error("link down");
+            if (throws) throw std::runtime_error("link down");
+            return false;
         });
-        messages.SendMessageOnce("alice", QStringLiteral("x"), 60);
-        messages.SendMessageOnce("alice", QStringLiteral("x"), 60);
+        QCOMPARE(messages.SendMessageOnce("alice", QStringLiteral("x"), 60), TSentMessages::TResult::Failed);
+        QCOMPARE(messages.SendMessageOnce("alice", QStringLiteral("x"), 60), TSentMessages::TResult::Failed);
         QCOMPARE(calls, 2);
         QVERIFY(messages.Items().isEmpty());
+    }
+
+    // Skype's reply is handled inside the send; a send made from there already finds the text held.
+    void entryIsHeldWhileTheSendRuns() {
+        TTestClock clock;
+        QList<TSentMessages::TResult> nested;
+        TSentMessages *self = nullptr;
+        TSentMessages messages(clock, [&](const QByteArray &to, const QByteArray &text) {
+            if (nested.isEmpty()) nested.append(self->SendMessageOnce(to, QString::fromUtf8(text), 60));
+            return true;
+        });
+        self = &messages;
+        QCOMPARE(messages.SendMessageOnce("alice", QStringLiteral("x"), 60), TSentMessages::TResult::Sent);
+        QCOMPARE(nested, QList{TSentMessages::TResult::Held});
+        QCOMPARE(messages.Items().size(), 1);
+    }
+
+    // A name that would add an argument or a target to the command is never sent.
+    void unsafeRecipientIsRefused_data() {
+        QTest::addColumn<QByteArray>("recipient");
+        QTest::newRow("blank") << QByteArray("bob evil");
+        QTest::newRow("line break") << QByteArray("bob\nCALL +1900");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void unsafeRecipientIsRefused() {
+        QFETCH(QByteArray, recipient);
+        TFixture f;
+        QCOMPARE(f.messages.SendMessageOnce(recipient, QStringLiteral("x"), 60),
+                 TSentMessages::TResult::Refused);
+        QVERIFY(f.sent.isEmpty());
+        QVERIFY(f.messages.Items().isEmpty());
     }
 };
 

@@ -16,13 +16,13 @@
 #include <QTest>
 
 namespace {
-// A desktop with no registered browser that counts how often one was looked for.
+// A desktop with no registered browser that counts how often an address was handed to it.
 class TCountingBrowserSource final : public TDefaultBrowserSource {
 public:
     mutable int lookUps = 0;
-    std::optional<QStringList> BrowserCommand() const override {
+    TLaunchResult OpenInBrowser(const QString &) const override {
         ++lookUps;
-        return std::nullopt;
+        return TLaunchResult::NoBrowser;
     }
 };
 

@@ -45,11 +45,8 @@ private Q_SLOTS:
         f.Notify("USER Carol DISPLAYNAME Caro & <b>co</b>");
         f.Notify("USER bob NROF_AUTHED_BUDDIES 3");
         const QStringList lines = f.LogLines();
-        // The list's lines, one per line.
-        QFile log(f.LogPath());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(log.readAll().contains(
-            " : SkypeControl1SearchResult:  SearchType: USERS  Results: bob\r\ncarol\r\n"));
+        // The list's lines, with their line breaks escaped so that no name can forge a log line.
+        QVERIFY(lines.contains("SkypeControl1SearchResult:  SearchType: USERS  Results: bob\\r\\ncarol"));
         QVERIFY(lines.contains(
             "SkypeControl1UserInfo:  Username: Carol  UserProperty: DISPLAYNAME   data: Caro & "
             "<b>co</b>"));

@@ -63,16 +63,28 @@ def resident_kib(pid):
     return 0
 
 
-def press(name):
-    """Presses a button or menu item found by its accessible name, as a screen reader would."""
+def press(s, name):
+    """Clicks the control where it is on the screen. (Its accessible action would wait for the help
+    window that showing the Browser Sync page opens, and time out.)"""
+    import pyatspi
     item = wait_for(lambda: find_named(name), 20, step=0.25)
     if item is None:
         return False
-    action = item.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("Press", "press", "click", "Click", "Trigger", "trigger"):
-            return action.doAction(i)
-    return action.nActions > 0 and action.doAction(0)
+    box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if box.width <= 0 or box.height <= 0:
+        return False
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                    "click", "1"], env=s.env)
+    return True
+
+
+def close_help_screen(s):
+    """The Browser Sync help screen comes up the first time the page is shown; a user closes it."""
+    found = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "Synchronized Web"], env=s.env,
+                                            capture_output=True, text=True).stdout.split(), 20)
+    for window in found or []:
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], env=s.env, capture_output=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Escape"], env=s.env)
 
 
 def run(s, site):
@@ -93,10 +105,11 @@ def run(s, site):
     check("Browser: starting the web engine" not in s.log() and not site.requested,
           "no web engine is started while nobody browses")
 
-    check(press("Orvi Community"), "the Orvi Community button is pressed")
+    check(press(s, "Orvi Community"), "the Orvi Community button is pressed")
     check(wait_for(lambda: "/" in site.requested, 60), "the embedded browser asks the loopback site for its page")
     check(wait_for(lambda: f"Browser: navigate complete: {site.url}/" in s.log(), 60),
           "the embedded browser finished loading the loopback page")
+    close_help_screen(s)
     time.sleep(3)  # the page is drawn
     loaded = resident_kib(orvi.pid)
     print(f"resident memory, after loading a local page: {loaded} KiB "

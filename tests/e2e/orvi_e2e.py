@@ -88,16 +88,26 @@ class Session:
         self.presence_port = int(self.presence_server.stdout.readline().strip())
         self.presence_url = f"http://127.0.0.1:{self.presence_port}"
         self.env["ORVI_PRESENCE_URL"] = self.presence_url
+        self.env["ORVI_SITE_URL"] = self.presence_url  # the version file: no run reaches the internet
 
     def stop_presence_server(self):
         self.presence_server.terminate()
         self.presence_server.wait(5)
 
     def start_skypesim(self):
-        self.start([os.path.join(self.build, "tools/skypesim/skypesim"),
-                    os.path.join(self.source, "tools/skypesim/scenarios/demo.json")], stderr=subprocess.DEVNULL)
-        return wait_for(lambda: "true" in self.gdbus_raw("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                         "org.freedesktop.DBus.NameHasOwner", "com.Skype.API"), 10)
+        self.skypesim_proc = self.start([os.path.join(self.build, "tools/skypesim/skypesim"),
+                                         os.path.join(self.source, "tools/skypesim/scenarios/demo.json")],
+                                        stderr=subprocess.DEVNULL)
+        return wait_for(lambda: self.skype_on_bus(), 10)
+
+    def skype_on_bus(self):
+        return "true" in self.gdbus_raw("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                        "org.freedesktop.DBus.NameHasOwner", "com.Skype.API")
+
+    def kill_skypesim(self):
+        self.skypesim_proc.kill()
+        self.skypesim_proc.wait(5)
+        return wait_for(lambda: not self.skype_on_bus(), 10)
 
     def orvi_argv(self, *params):
         return [os.path.join(self.build, "src/shell/orvi"), *params]
@@ -263,6 +273,11 @@ def run(s):
               "GET SKYPEVERSION", "GET PRIVILEGE SKYPEOUT"]
     check(wait_for(lambda: is_subsequence(wanted, s.commands()), 10),
           "skypesim received the attach and the four queries in order")
+    check(s.commands().count("NAME Orvi") == 1, "the attach request NAME went out once")
+    exceptions = [line for line in s.log().splitlines() if "Exception" in line]
+    check(not exceptions, "a clean start and attach write no Exception line to Debug.log")
+    for line in exceptions:
+        print(f"  {line}", flush=True)
     check(wait_for(lambda: (s.presence_status("alice") or {}).get("code") == 1, 10),
           "the presence server shows alice online")
     s.screenshot("e2e-connected.png")
@@ -286,13 +301,37 @@ def run(s):
     check(second.returncode == 0, "the second copy ends by itself")
     check(wait_for(lambda: "IMTO://bob/" in s.log(), 5), "the running copy logs the page command")
     check(orvi.poll() is None, "the running copy still runs")
+    too_long = subprocess.run(s.orvi_argv("IMTO://" + "b" * 70000 + "/"), env=s.env, timeout=20,
+                              capture_output=True, text=True)
+    check(too_long.returncode != 0 and "at most 65536" in too_long.stderr,
+          "a second copy with a parameter over 64 kB says so and fails")
+    check(orvi.poll() is None, "the running copy still runs after the refused copy")
 
     choose_tray_item(s, "Down")  # presence on again
     check(wait_for(lambda: (s.presence_status("alice") or {}).get("code") == 3, 10),
           "switching web presence on again publishes the Skype status")
 
+    # Skype quits without logging its user out: the program notices, and attaches again on its return.
+    check(s.kill_skypesim(), "skypesim has left the bus")
+    check(wait_for(lambda: find_named("Not Connected to Skype"), 15, step=0.25) is not None,
+          "Skype leaving the bus shows Not Connected to Skype")
+    check(wait_for(lambda: (s.presence_status("alice") or {}).get("code") == 2, 10),
+          "Skype leaving the bus publishes the web status offline")
+    check(s.start_skypesim(), "skypesim is back on the bus")
+    check(wait_for(lambda: find_named("Connected to Skype"), 30, step=0.25) is not None,
+          "Skype's return attaches the program again")
+    check(wait_for(lambda: (s.presence_status("alice") or {}).get("code") == 1, 10),
+          "after the return the web shows Skype's status again")
+    check(s.commands().count("NAME Orvi") == 1, "the new attachment sent NAME once")
+
     # The presence server goes away: the first failure waits for the one retry (45 s), the retry's
     # failure goes to the relay account through Skype and tells the user once.
+    # A new user's welcome screen comes 20 s after start; the presence notice below would wait for it.
+    welcome = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "Orvi - Welcome New User!"],
+                                              env=s.env, capture_output=True, text=True).stdout.split(), 40)
+    if check(bool(welcome), "a new user's welcome screen shows"):
+        subprocess.run(["xdotool", "windowfocus", "--sync", welcome[0], "key", "Return"], env=s.env)
+
     s.stop_presence_server()
     s.skypesim("ClearCommands")
     s.skypesim("SetUserStatus", "DND")
@@ -328,7 +367,11 @@ def run(s):
                            if c.nodeType == c.TEXT_NODE) for o in owners]
         check("alice" in handles, "the owner record of alice was saved")
         check(element_text(doc, ["LogFile"]) == "True", "LogFile stays on")
-    check(any(c.startswith("NAME ") for c in s.commands()), "closing sent a fresh attach request")
+    closing_commands = s.commands()
+    check(not any(c.startswith("NAME ") for c in closing_commands),
+          "closing while attached sent no second NAME (Skype would announce the user online again)")
+    check(not any("URLSYNCTerminate" in c for c in closing_commands),
+          "closing without a synchronized browsing session sent no terminate message")
 
     # A service manager's SIGTERM closes the program the same way.
     orvi = s.start(s.orvi_argv(), stderr=subprocess.DEVNULL)

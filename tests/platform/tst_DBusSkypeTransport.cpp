@@ -31,6 +31,19 @@ char *toString(const TAttach &attach) {
     return QTest::toString(QStringLiteral("(%1, 0x%2)").arg(attach.Sender).arg(attach.Status, 0, 16));
 }
 
+// A Skype that takes a second to answer each command, on a connection and thread of its own.
+class TSlowSkype : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.Skype.API")
+public:
+    static constexpr int AnswerAfterMs = 1000;
+public Q_SLOTS:
+    QString Invoke(const QString &command) {
+        QThread::msleep(AnswerAfterMs);
+        return command == QLatin1String("PING") ? QStringLiteral("PONG") : QStringLiteral("ERROR 2");
+    }
+};
+
 // A transport with its hook recording everything it reports.
 struct TRecordedTransport {
     TRecordedTransport() : Transport("OrviTest") {
@@ -84,6 +97,12 @@ private:
         QCOMPARE(Link->Attaches, (QList<TAttach>{{Sim->Owner(), Success}}));
         Link->Attaches.clear();
         Link->Data.clear();
+    }
+
+    // How often skypesim received this command. A command sent before this question on the same
+    // connection has arrived by the time it is answered.
+    qsizetype Received(const QString &command) {
+        return Sim->Control("Commands").arguments().value(0).toStringList().count(command);
     }
 
     QString Control(const QString &method, const QVariantList &arguments = {}) {
@@ -163,6 +182,58 @@ private Q_SLOTS:
         QCOMPARE(Link->Attaches.constLast(), (TAttach{Sim->Owner(), status}));
         const QByteArray expected = status == Success ? "PONG" : "ERROR 68";
         QCOMPARE(Link->SendAndCollect("PING"), QByteArrayList{expected});
+    }
+
+    // NAME is the attach request: attached already, the program asks nothing more (Skype would
+    // answer and announce itself anew).
+    void noSecondNameWhileAttached() {
+        ATTACH();
+        QCOMPARE(Link->Transport.Broadcast(), 1);
+        QCOMPARE(Link->SendAndCollect("PING"), QByteArrayList{"PONG"});
+        QCOMPARE(Received("NAME OrviTest"), 1);
+        QTest::qWait(2 * TDBusSkypeTransport::PendingAfterMs);
+        QVERIFY(Link->Attaches.isEmpty());
+        QCOMPARE(Link->Data, QByteArrayList{"PONG"});
+    }
+
+    // While Skype asks its user, further attach requests wait for that one answer.
+    void oneNameWhileSkypeAsksItsUser() {
+        QJsonObject scenario = TSkypeSimProcess::Scenario();
+        scenario["authorization"] = "ask";
+        QVERIFY(StartSim(scenario));
+        QVERIFY(Link->Transport.Register());
+        Link->Window = Sim->Owner();
+        for (int tick = 0; tick < 3; ++tick)
+            QCOMPARE(Link->Transport.Broadcast(), 1);
+        QTRY_COMPARE(Link->Attaches, (QList<TAttach>{{Sim->Owner(), PendingAuthorization}}));
+        QCOMPARE(Control("ReleaseAuthorization"), "1");
+        QTRY_COMPARE(Link->Attaches.size(), 2);
+        QCOMPARE(Link->Attaches.constLast(), (TAttach{Sim->Owner(), Success}));
+        QCOMPARE(Received("NAME OrviTest"), 1);
+        QTRY_COMPARE(Link->Data.size(), 3); // announced once
+    }
+
+    // A command waits as long as the time limit set, and no longer.
+    void sendTimeLimit() {
+        QThread thread;
+        TSlowSkype slow;
+        slow.moveToThread(&thread);
+        thread.start();
+        QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "slowskype");
+        QVERIFY(peer.registerObject("/com/Skype", &slow, QDBusConnection::ExportAllSlots));
+        QVERIFY(Link->Transport.Register());
+        Link->Window = peer.baseService();
+
+        QCOMPARE(Link->Transport.SendTimeLimit(), TDBusSkypeTransport::DefaultSendTimeLimitMs);
+        Link->Transport.SetSendTimeLimit(TSlowSkype::AnswerAfterMs / 4);
+        QCOMPARE(Link->Transport.Send(Link->Window, "PING"), false);
+        Link->Transport.SetSendTimeLimit(10 * TSlowSkype::AnswerAfterMs);
+        QCOMPARE(Link->SendAndCollect("PING"), QByteArrayList{"PONG"});
+
+        peer.unregisterObject("/com/Skype");
+        QDBusConnection::disconnectFromBus("slowskype");
+        thread.quit();
+        thread.wait();
     }
 
     void skypeStartedAfterTheProgram() {
@@ -365,8 +436,12 @@ private Q_SLOTS:
         QCOMPARE(connStatuses, QList<TSkypeConnStatus>{csOnline});
         QCOMPARE(skype.Protocol, 4);
 
+        // Attaching again while attached asks Skype nothing.
+        QCOMPARE(skype.Attach(4), 1);
         QVERIFY(skype.Ping());
         QCOMPARE(pongs, 1);
+        QCOMPARE(Received("NAME Orvi"), 1);
+        QCOMPARE(successes, 1);
         skype.Search(stFriends, "");
         QCOMPARE(friends, (QList<QByteArray>{"bob", "carol", "+15551234567"}));
         skype.PlaceCall("bob");
@@ -380,6 +455,8 @@ private Q_SLOTS:
         QTRY_COMPARE(connStatuses.constLast(), csOnline);
         QVERIFY(skype.Ping());
         QCOMPARE(pongs, 2);
+        // One NAME for each of the two attachments.
+        QCOMPARE(Received("NAME Orvi"), 2);
     }
 
     void chatMessagesBothWays_data() {

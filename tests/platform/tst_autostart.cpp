@@ -1,6 +1,5 @@
 #include "TestDoubles.h"
 #include "platform/linux/Autostart.h"
-#include "platform/linux/DesktopEntry.h"
 #include "shell/TraceLog.h"
 
 #include <QCoreApplication>
@@ -8,6 +7,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// GLib names a structure member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#pragma pop_macro("signals")
 
 class TstAutostart : public QObject {
     Q_OBJECT
@@ -22,8 +27,20 @@ class TstAutostart : public QObject {
         return file.open(QIODevice::WriteOnly) && file.write("[Desktop Entry]\n") > 0;
     }
 
-    static QString ExecOf(const QString &path) {
-        return DesktopEntry::ReadGroup(path, QStringLiteral("Desktop Entry")).value(QStringLiteral("Exec"));
+    // The command a desktop session would run from the user's entry, split as GIO splits it; empty when
+    // GIO does not take the entry.
+    static QStringList CommandOfEntry() {
+        GDesktopAppInfo *app = g_desktop_app_info_new_from_filename(
+            QFile::encodeName(TXdgAutostart::UserEntryPath()).constData());
+        if (!app) return {};
+        QStringList command;
+        gchar **argv = nullptr;
+        if (g_shell_parse_argv(g_app_info_get_commandline(G_APP_INFO(app)), nullptr, &argv, nullptr))
+            for (gchar **arg = argv; *arg; ++arg)
+                command.append(QFile::decodeName(*arg));
+        g_strfreev(argv);
+        g_object_unref(app);
+        return command;
     }
 
 private Q_SLOTS:
@@ -33,29 +50,32 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", config->path().toLocal8Bit());
     }
 
-    void entryStartsTheInstalledProgram() {
+    // The installed program, when it is the one running; whichever runs otherwise, never a path that
+    // nothing created.
+    void entryStartsTheRunningProgram() {
         TXdgAutostart autostart;
         QCOMPARE(autostart.SetUserEntry(true), QString());
         QCOMPARE(TXdgAutostart::UserEntryPath(), config->filePath(QStringLiteral("autostart/orvi.desktop")));
-        const QStringList command = *DesktopEntry::SplitExec(ExecOf(TXdgAutostart::UserEntryPath()));
-        QCOMPARE(command, QStringList{QStringLiteral(ORVI_INSTALLED_PATH)});
-        QVERIFY(command.first() != QCoreApplication::applicationFilePath());
+        QCOMPARE(CommandOfEntry(), QStringList{QCoreApplication::applicationFilePath()});
     }
 
     void execLineQuotesWhatNeedsIt_data() {
-        QTest::addColumn<QString>("program");
-        QTest::newRow("plain") << QStringLiteral("/usr/bin/orvi");
-        QTest::newRow("blank") << QStringLiteral("/opt/My Programs/orvi");
-        QTest::newRow("quote, dollar, backslash, grave") << QStringLiteral("/opt/a\"b$c\\d`e/orvi");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << QStringLiteral("bin");
+        QTest::newRow("blank") << QStringLiteral("My Programs");
+        QTest::newRow("quote, dollar, backslash, grave") << QStringLiteral("a\"b$c\\d`e");
+        QTest::newRow("semicolon, apostrophe, parenthesis") << QStringLiteral("x;it's (1)");
     }
     void execLineQuotesWhatNeedsIt() {
-        QFETCH(QString, program);
+        QFETCH(QString, folder);
+        // GIO takes only an entry whose program is there to run.
+        const QString program = machine->filePath(folder + QStringLiteral("/orvi"));
+        QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+        QVERIFY(Touch(program));
+        QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         TXdgAutostart autostart(program, machine->path());
         QCOMPARE(autostart.SetUserEntry(true), QString());
-        const std::optional<QStringList> command =
-            DesktopEntry::SplitExec(ExecOf(TXdgAutostart::UserEntryPath()));
-        QVERIFY(command);
-        QCOMPARE(*command, QStringList{program});
+        QCOMPARE(CommandOfEntry(), QStringList{program});
     }
 
     void switchingOffRemovesTheEntry() {

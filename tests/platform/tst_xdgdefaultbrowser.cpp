@@ -1,18 +1,39 @@
-#include "ScriptedPrompts.h"
-#include "platform/linux/DesktopEntry.h"
 #include "platform/linux/XdgDefaultBrowser.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const char *const OpenOption = "--open";
+
+// Child mode: opens one address with the real launcher and prints how it went. Every case runs in a
+// process of its own, because GIO reads the XDG folders once per process.
+int OpenInChild(const char *url) {
+    const TDefaultBrowserSource::TLaunchResult result =
+        TXdgDefaultBrowser().OpenInBrowser(QString::fromUtf8(url));
+    const char *word = result == TDefaultBrowserSource::TLaunchResult::Launched    ? "Launched"
+                       : result == TDefaultBrowserSource::TLaunchResult::NoBrowser ? "NoBrowser"
+                                                                                   : "Failed";
+    std::printf("%s\n", word);
+    return 0;
+}
+} // namespace
 
 class TstXdgDefaultBrowser : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> root;
+    QHash<QString, QByteArray> mimeCache;
 
     QString Path(const QString &relative) const { return root->filePath(relative); }
+    QString ArgsFile(const QString &browser) const { return Path(QStringLiteral("%1.args").arg(browser)); }
 
     bool Write(const QString &relative, const QByteArray &contents) const {
         const QString path = Path(relative);
@@ -21,152 +42,151 @@ class TstXdgDefaultBrowser : public QObject {
                file.write(contents) == contents.size();
     }
 
-    bool WriteEntry(const QString &relative, const QString &exec,
-                    const QByteArray &extra = QByteArray()) const {
-        return Write(relative,
-                     "[Desktop Entry]\nType=Application\nName=Test\nExec=" + exec.toUtf8() + "\n" + extra);
-    }
-
-    static QByteArray Defaults(const QByteArray &ids) {
-        return "[Default Applications]\ntext/html=" + ids + "\n";
-    }
-
-    // A browser that writes each argument it gets on its own line; the folder name has a blank in it.
-    QString MakeRecorder() const {
-        const QString script = Path(QStringLiteral("my bin/recorder.sh"));
-        const QString out = Path(QStringLiteral("args.txt"));
-        if (!Write(QStringLiteral("my bin/recorder.sh"),
-                   "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out.toUtf8() +
-                       ".tmp'\n"
-                       "mv '" +
-                       out.toUtf8() + ".tmp' '" + out.toUtf8() + "'\n"))
+    // A browser that writes each argument it gets on its own line to <name>.args; its folder has a blank
+    // in its name.
+    QString MakeRecorder(const QString &name, const QByteArray &interpreter = "/bin/sh") const {
+        const QString relative = QStringLiteral("my bin/%1").arg(name);
+        const QByteArray out = ArgsFile(name).toUtf8();
+        if (!Write(relative, "#!" + interpreter + "\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                 out + ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n"))
             return QString();
-        QFile::setPermissions(script,
+        QFile::setPermissions(Path(relative),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return script;
+        return Path(relative);
+    }
+
+    // A desktop entry for a program, in the user's or the system's applications folder, declaring the
+    // given types. The folder's mimeinfo.cache lists them too, as the package manager's trigger
+    // (update-desktop-database) would: that cache, not the entries, is what GIO reads.
+    bool Install(const QString &name, const QString &program, const QList<QByteArray> &types,
+                 const QByteArray &extra = {}, bool system = true) {
+        const QString folder = system ? QStringLiteral("sysdata") : QStringLiteral("data");
+        QByteArray declared;
+        for (const QByteArray &type : types) {
+            declared += type + ';';
+            mimeCache[folder] += type + '=' + name.toUtf8() + ".desktop;\n";
+        }
+        return !program.isEmpty() &&
+               Write(QStringLiteral("%1/applications/%2.desktop").arg(folder, name),
+                     "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=\"" +
+                         program.toUtf8() + "\" --new-window %u\nMimeType=" + declared + "\n" + extra) &&
+               Write(folder + QStringLiteral("/applications/mimeinfo.cache"),
+                     "[MIME Cache]\n" + mimeCache[folder]);
+    }
+    bool InstallRecorder(const QString &name, const QList<QByteArray> &types, const QByteArray &extra = {},
+                         bool system = true) {
+        return Install(name, MakeRecorder(name), types, extra, system);
+    }
+
+    // Opens the address in a fresh process that sees only this test's folders.
+    QString Open(const QString &url, const QHash<QString, QString> &extra = {}) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        environment.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), Path(QStringLiteral("sysconfig")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), Path(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), Path(QStringLiteral("sysdata")));
+        environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setWorkingDirectory(Path(QStringLiteral("home")));
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(OpenOption), url});
+        if (!child.waitForFinished(60000)) return QStringLiteral("no answer");
+        return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    }
+
+    // The arguments a recorder was started with, once it has written them.
+    QStringList ArgumentsOf(const QString &browser) const {
+        if (!QTest::qWaitFor([&] { return QFile::exists(ArgsFile(browser)); }, 30000)) return {};
+        QFile file(ArgsFile(browser));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
 private Q_SLOTS:
     void init() {
         root = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", Path(QStringLiteral("config")).toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", Path(QStringLiteral("sysconfig")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", Path(QStringLiteral("data")).toLocal8Bit());
-        qputenv("XDG_DATA_DIRS", Path(QStringLiteral("sysdata")).toLocal8Bit());
-        qunsetenv("XDG_CURRENT_DESKTOP");
+        mimeCache.clear();
+        QVERIFY(QDir().mkpath(Path(QStringLiteral("home"))));
     }
 
-    void addressWithBlanksArrivesAsOneArgument() {
-        const QString recorder = MakeRecorder();
-        QVERIFY(!recorder.isEmpty());
-        QVERIFY(WriteEntry(QStringLiteral("data/applications/recorder.desktop"),
-                           DesktopEntry::ExecLine({recorder, QStringLiteral("--new-window")}) +
-                               QStringLiteral(" %u")));
-        QVERIFY(Write(QStringLiteral("config/mimeapps.list"), Defaults("recorder.desktop")));
-
-        TXdgDefaultBrowser source;
-        TScriptedPrompts prompts;
-        TpvlUrl launcher(source, prompts);
-        launcher.Url = QStringLiteral("http://example.com/a page?x=1 2;rm -rf $HOME");
-        QCOMPARE(launcher.LaunchDefaultBrowser(), TpvlUrl::TLaunchResult::Launched);
-        QTRY_VERIFY(QFile::exists(Path(QStringLiteral("args.txt"))));
-        QFile args(Path(QStringLiteral("args.txt")));
-        QVERIFY(args.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(args.readAll()),
-                 QStringLiteral("--new-window\n") + launcher.Url + QLatin1Char('\n'));
-        QVERIFY(prompts.shown.isEmpty());
-    }
-
-    void withoutAUsableEntryNothingHappens_data() {
+    // A plain system: one browser, no default chosen by anyone.
+    void theOnlyBrowserIsFound_data() {
+        QTest::addColumn<QList<QByteArray>>("types");
         QTest::addColumn<QByteArray>("mimeapps");
-        QTest::addColumn<QByteArray>("entryExtra");
-        QTest::newRow("no mimeapps.list") << QByteArray() << QByteArray();
-        QTest::newRow("no text/html default")
-            << QByteArray("[Default Applications]\ntext/plain=b.desktop\n") << QByteArray();
-        QTest::newRow("default not installed") << Defaults("missing.desktop") << QByteArray();
-        QTest::newRow("entry hidden") << Defaults("b.desktop") << QByteArray("Hidden=true\n");
+        QTest::newRow("declares http")
+            << QList<QByteArray>{"text/html", "x-scheme-handler/http"} << QByteArray();
+        QTest::newRow("declares only text/html") << QList<QByteArray>{"text/html"} << QByteArray();
+        QTest::newRow("added association")
+            << QList<QByteArray>{}
+            << QByteArray("[Added Associations]\nx-scheme-handler/http=web.desktop;\n");
     }
-    void withoutAUsableEntryNothingHappens() {
+    void theOnlyBrowserIsFound() {
+        QFETCH(QList<QByteArray>, types);
         QFETCH(QByteArray, mimeapps);
+        QVERIFY(InstallRecorder(QStringLiteral("web"), types));
+        if (!mimeapps.isEmpty())
+            QVERIFY(Write(QStringLiteral("sysdata/applications/mimeapps.list"), mimeapps));
+        QCOMPARE(Open(QStringLiteral("http://example.com/")), QStringLiteral("Launched"));
+        QCOMPARE(ArgumentsOf(QStringLiteral("web")),
+                 (QStringList{QStringLiteral("--new-window"), QStringLiteral("http://example.com/")}));
+    }
+
+    void theUsersDefaultWins() {
+        const QList<QByteArray> types{"text/html", "x-scheme-handler/http"};
+        QVERIFY(InstallRecorder(QStringLiteral("first"), types));
+        QVERIFY(InstallRecorder(QStringLiteral("second"), types, {}, false));
+        QVERIFY(InstallRecorder(QStringLiteral("third"), types));
+        QVERIFY(Write(QStringLiteral("config/mimeapps.list"),
+                      "[Default Applications]\nx-scheme-handler/http=absent.desktop;third.desktop;\n"));
+        QCOMPARE(Open(QStringLiteral("http://example.com/")), QStringLiteral("Launched"));
+        QCOMPARE(ArgumentsOf(QStringLiteral("third")).value(1), QStringLiteral("http://example.com/"));
+        QVERIFY(!QFile::exists(ArgsFile(QStringLiteral("first"))));
+        QVERIFY(!QFile::exists(ArgsFile(QStringLiteral("second"))));
+    }
+
+    void addressArrivesAsOneArgumentWithoutAShell() {
+        QVERIFY(InstallRecorder(QStringLiteral("web"), {"x-scheme-handler/http"}));
+        const QString url =
+            QStringLiteral("http://example.com/a page?x=1 2;touch pwned&y=$(touch pwned)`id`'\"|>x");
+        QCOMPARE(Open(url), QStringLiteral("Launched"));
+        QCOMPARE(ArgumentsOf(QStringLiteral("web")), (QStringList{QStringLiteral("--new-window"), url}));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("home/pwned"))));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("home/x"))));
+    }
+
+    void withoutABrowserNothingStarts_data() {
+        QTest::addColumn<QList<QByteArray>>("types");
+        QTest::addColumn<QByteArray>("entryExtra");
+        QTest::newRow("nothing for http or text/html") << QList<QByteArray>{"text/plain"} << QByteArray();
+        QTest::newRow("its program is not installed")
+            << QList<QByteArray>{"x-scheme-handler/http"} << QByteArray("TryExec=/nonexistent/browser\n");
+    }
+    void withoutABrowserNothingStarts() {
+        QFETCH(QList<QByteArray>, types);
         QFETCH(QByteArray, entryExtra);
-        QVERIFY(WriteEntry(QStringLiteral("data/applications/b.desktop"), QStringLiteral("/bin/true %u"),
-                           entryExtra));
-        if (!mimeapps.isEmpty()) QVERIFY(Write(QStringLiteral("config/mimeapps.list"), mimeapps));
-        TXdgDefaultBrowser source;
-        TScriptedPrompts prompts;
-        TpvlUrl launcher(source, prompts);
-        launcher.Url = QStringLiteral("http://example.com/");
-        QCOMPARE(launcher.LaunchDefaultBrowser(), TpvlUrl::TLaunchResult::NoBrowser);
-        QVERIFY(prompts.shown.isEmpty());
+        QVERIFY(InstallRecorder(QStringLiteral("web"), types, entryExtra));
+        QCOMPARE(Open(QStringLiteral("http://example.com/")), QStringLiteral("NoBrowser"));
+        QVERIFY(!QFile::exists(ArgsFile(QStringLiteral("web"))));
     }
 
-    void browserThatCannotStartIsReported() {
-        QVERIFY(WriteEntry(QStringLiteral("data/applications/gone.desktop"),
-                           Path(QStringLiteral("nowhere/browser")) + QStringLiteral(" %u")));
-        QVERIFY(Write(QStringLiteral("config/mimeapps.list"), Defaults("gone.desktop")));
-        TXdgDefaultBrowser source;
-        TScriptedPrompts prompts;
-        TpvlUrl launcher(source, prompts);
-        launcher.Url = QStringLiteral("http://example.com/");
-        QCOMPARE(launcher.LaunchDefaultBrowser(), TpvlUrl::TLaunchResult::Failed);
-        QCOMPARE(prompts.shown.size(), 1);
-        QCOMPARE(prompts.shown[0].kind, QStringLiteral("inform"));
-        QCOMPARE(prompts.shown[0].caption, QStringLiteral("Orvi"));
-        QCOMPARE(prompts.shown[0].text, QStringLiteral("Couldn't launch default browser"));
-        QCOMPARE(prompts.shown[0].icon, TPrompts::TIcon::Error);
-    }
-
-    void defaultFollowsTheXdgOrder_data() {
-        QTest::addColumn<QString>("desktop");
-        QTest::addColumn<QString>("winner");
-        QTest::newRow("user's list before the system's") << QString() << QStringLiteral("user");
-        QTest::newRow("desktop's own list first") << QStringLiteral("Test:Other") << QStringLiteral("desk");
-    }
-    void defaultFollowsTheXdgOrder() {
-        QFETCH(QString, desktop);
-        QFETCH(QString, winner);
-        for (const char *name : {"user", "desk", "sysconf", "data", "sysdata"})
-            QVERIFY(WriteEntry(QStringLiteral("sysdata/applications/%1.desktop").arg(QLatin1String(name)),
-                               QLatin1String(name)));
-        // A listed entry that is not installed gives way to the next one of the same list.
-        QVERIFY(Write(QStringLiteral("config/mimeapps.list"), Defaults("absent.desktop;user.desktop")));
-        QVERIFY(Write(QStringLiteral("config/test-mimeapps.list"), Defaults("desk.desktop")));
-        QVERIFY(Write(QStringLiteral("sysconfig/mimeapps.list"), Defaults("sysconf.desktop")));
-        QVERIFY(Write(QStringLiteral("data/applications/mimeapps.list"), Defaults("data.desktop")));
-        QVERIFY(Write(QStringLiteral("sysdata/applications/mimeapps.list"), Defaults("sysdata.desktop")));
-        if (!desktop.isEmpty()) qputenv("XDG_CURRENT_DESKTOP", desktop.toLocal8Bit());
-        QCOMPARE(TXdgDefaultBrowser().BrowserCommand(), std::optional<QStringList>(QStringList{winner}));
-    }
-
-    void systemListsServeWhenTheUserHasNone() {
-        QVERIFY(
-            WriteEntry(QStringLiteral("sysdata/applications/sysdata.desktop"), QStringLiteral("sysdata %U")));
-        QVERIFY(Write(QStringLiteral("sysdata/applications/mimeapps.list"), Defaults("sysdata.desktop")));
-        QCOMPARE(TXdgDefaultBrowser().BrowserCommand(),
-                 std::optional<QStringList>(QStringList{QStringLiteral("sysdata"), QStringLiteral("%U")}));
-    }
-
-    void execSplitting_data() {
-        QTest::addColumn<QString>("exec");
-        QTest::addColumn<QStringList>("expected");
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("plain") << "firefox  --new-window %u" << QStringList{"firefox", "--new-window", "%u"}
-                               << true;
-        QTest::newRow("quoted with blank")
-            << "\"/opt/my app/b\" %u" << QStringList{"/opt/my app/b", "%u"} << true;
-        QTest::newRow("escapes in quotes") << "\"a\\\"b\\$c\\\\d\\`e\"" << QStringList{"a\"b$c\\d`e"} << true;
-        QTest::newRow("empty quoted argument") << "b \"\" x" << QStringList{"b", "", "x"} << true;
-        QTest::newRow("open quote") << "\"/opt/b %u" << QStringList{} << false;
-    }
-    void execSplitting() {
-        QFETCH(QString, exec);
-        QFETCH(QStringList, expected);
-        QFETCH(bool, valid);
-        const std::optional<QStringList> split = DesktopEntry::SplitExec(exec);
-        QCOMPARE(split.has_value(), valid);
-        if (valid) QCOMPARE(*split, expected);
+    // GIO cannot start the program (here: its launch helper is missing).
+    void browserThatCannotStartIsAFailure() {
+        QVERIFY(InstallRecorder(QStringLiteral("web"), {"x-scheme-handler/http"}));
+        QCOMPARE(Open(QStringLiteral("http://example.com/"),
+                      {{QStringLiteral("GIO_LAUNCH_DESKTOP"), Path(QStringLiteral("nowhere/helper"))}}),
+                 QStringLiteral("Failed"));
+        QVERIFY(!QFile::exists(ArgsFile(QStringLiteral("web"))));
     }
 };
 
-QTEST_GUILESS_MAIN(TstXdgDefaultBrowser)
+int main(int argc, char *argv[]) {
+    if (argc == 3 && std::strcmp(argv[1], OpenOption) == 0) return OpenInChild(argv[2]);
+    QCoreApplication app(argc, argv);
+    TstXdgDefaultBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_xdgdefaultbrowser.moc"

@@ -53,11 +53,6 @@ public:
     void ShowWindowNormal() override { ++normals; }
 };
 
-class TNoBrowser final : public TDefaultBrowserSource {
-public:
-    std::optional<QStringList> BrowserCommand() const override { return std::nullopt; }
-};
-
 // The model with every service it uses; Skype is attached through the fake transport.
 struct TFixture {
     QTemporaryDir dir;
@@ -70,7 +65,7 @@ struct TFixture {
     TSkypeControl skype{transport};
     TTestClock clock;
     TSentMessages sentMessages{
-        clock, [this](const QByteArray &to, const QByteArray &text) { skype.SendIM(to, text); }};
+        clock, [this](const QByteArray &to, const QByteArray &text) { return skype.SendIM(to, text); }};
     TPresenceRelay relay{sentMessages, shared.SkypeConnected};
     QTimer tmrTryPresenceAgain;
     TFakeView view;
@@ -345,9 +340,10 @@ private Q_SLOTS:
         QCOMPARE(f.view.errors, expected);
         QFile trace(f.log.LogFilePath());
         QVERIFY(trace.open(QIODevice::ReadOnly));
-        QVERIFY(
-            QString::fromLocal8Bit(trace.readAll())
-                .contains(QStringLiteral("ShowPresenceServerError: ") + (skypeConnected ? TextA : TextB)));
+        // The message goes on one line of the log, its line breaks escaped.
+        QVERIFY(QString::fromLocal8Bit(trace.readAll())
+                    .contains(QStringLiteral("ShowPresenceServerError: ") +
+                              TTraceLog::Escaped(skypeConnected ? TextA : TextB) + QStringLiteral("\r\n")));
         QCOMPARE(f.shared.DontShowAgain, noticeEnabled && dontShowAgain);
         TSettingsStore saved({f.SavedFile(), f.SavedFile()});
         saved.Load();

@@ -13,6 +13,7 @@ class TstPresenceRelay : public QObject {
         QList<QPair<QByteArray, QByteArray>> sent;
         TSentMessages messages{clock, [this](const QByteArray &to, const QByteArray &text) {
                                    sent.append({to, text});
+                                   return true;
                                }};
         TPresenceRelay relay{messages, skypeConnected};
     };

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QtTest>
 
 class TstPresenceServer : public QObject {
@@ -34,6 +35,39 @@ class TstPresenceServer : public QObject {
         const QByteArray address = PresenceUpdateAddress(QString(), user, 0, SiteDefaults::PresenceSalt);
         return Get(QByteArray(address).replace("&status=0&", "&status=" + status + "&"));
     }
+
+    struct TRawExchange {
+        QByteArray answer;
+        qint64 sent = 0;
+        bool closed = false;
+    };
+
+    // Sends a head and then a body of bodySize bytes over a plain connection, a slice at a time, and
+    // stops sending once an answer comes, as a client would. Waits (generously) for the server to end the
+    // connection.
+    static TRawExchange Raw(quint16 port, const QByteArray &head, qint64 bodySize = 0) {
+        TRawExchange result;
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(10000)) return result;
+        socket.write(head);
+        const QByteArray slice(1024 * 1024, 'x');
+        QDeadlineTimer limit(60000);
+        while (socket.state() == QAbstractSocket::ConnectedState && !limit.hasExpired()) {
+            result.answer += socket.readAll();
+            if (result.answer.isEmpty() && result.sent < bodySize && socket.bytesToWrite() < slice.size()) {
+                const qint64 size = qMin(qint64(slice.size()), bodySize - result.sent);
+                socket.write(slice.constData(), size);
+                result.sent += size;
+            }
+            socket.waitForReadyRead(50);
+        }
+        result.answer += socket.readAll();
+        result.closed = socket.state() == QAbstractSocket::UnconnectedState;
+        return result;
+    }
+
+    static QByteArray StatusLine(const QByteArray &answer) { return answer.left(answer.indexOf("\r\n")); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(server.Start({QStringLiteral("--fail-first"), QStringLiteral("1")})); }
@@ -101,6 +135,78 @@ private Q_SLOTS:
         const QJsonObject state = QJsonDocument::fromJson(Get("/control/state").body).object();
         QCOMPARE(state.value(QLatin1String("failing")).toBool(true), false);
         QVERIFY(state.value(QLatin1String("accepted")).toInt() >= 2);
+    }
+
+    // Oversized requests are answered and the connection ends, without the server keeping what came.
+    void oversizedRequestsAreRefusedAndClosed_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("body");
+        QTest::addColumn<QByteArray>("status");
+        const QByteArray host = "Host: 127.0.0.1\r\n";
+        QTest::newRow("1 MB query") << "GET /status?username=" + QByteArray(1024 * 1024, 'a') +
+                                           " HTTP/1.1\r\n" + host + "\r\n"
+                                    << qint64(0) << QByteArray("HTTP/1.1 414 URI Too Long");
+        QTest::newRow("200 kB header")
+            << "GET /status?username=a HTTP/1.1\r\n" + host + "X-Big: " + QByteArray(200 * 1024, 'b') +
+                   "\r\n\r\n"
+            << qint64(0) << QByteArray("HTTP/1.1 431 Request Header Fields Too Large");
+        QTest::newRow("many small headers")
+            << "GET /status?username=a HTTP/1.1\r\n" + host + QByteArray("X-A: b\r\n").repeated(20000) +
+                   "\r\n"
+            << qint64(0) << QByteArray("HTTP/1.1 431 Request Header Fields Too Large");
+        const qint64 huge = 200LL * 1024 * 1024;
+        QTest::newRow("200 MB upload, length declared")
+            << "POST /updatepresence.php HTTP/1.1\r\n" + host +
+                   "Content-Length: " + QByteArray::number(huge) + "\r\n\r\n"
+            << huge << QByteArray("HTTP/1.1 413 Payload Too Large");
+        // Without a declared length the body is counted as it comes.
+        QTest::newRow("200 MB upload, one chunk")
+            << "POST /updatepresence.php HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n" +
+                   QByteArray::number(huge, 16) + "\r\n"
+            << huge << QByteArray("HTTP/1.1 413 Payload Too Large");
+        QTest::newRow("not HTTP") << QByteArray("HELLO\r\n\r\n") << qint64(0)
+                                  << QByteArray("HTTP/1.1 400 Bad Request");
+    }
+    void oversizedRequestsAreRefusedAndClosed() {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, body);
+        QFETCH(QByteArray, status);
+        const TRawExchange exchange = Raw(server.port, head, body);
+        QCOMPARE(StatusLine(exchange.answer), status);
+        QVERIFY(exchange.closed);
+        if (body > 0) QVERIFY2(exchange.sent < body, "the server read the whole upload");
+        // The server is still there and answers others.
+        QCOMPARE(Get("/status?username=nobody").status, 404);
+    }
+
+    void requestsWithinTheLimitsPass() {
+        const TRawExchange exchange =
+            Raw(server.port, "GET /status?username=" + QByteArray(4000, 'a') +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + QByteArray(8000, 'p') +
+                                 "\r\nConnection: close\r\n\r\n");
+        QCOMPARE(StatusLine(exchange.answer), QByteArray("HTTP/1.1 404 Not Found"));
+    }
+
+    // A connection that sends nothing, or never finishes its request, is dropped; one that sent a whole
+    // request gets its answer first.
+    void stalledConnectionsAreDropped_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("idle") << QByteArray() << QByteArray();
+        QTest::newRow("headers never finished")
+            << QByteArray("GET /status?username=a HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ") << QByteArray();
+        QTest::newRow("idle after a request")
+            << QByteArray("GET /status?username=a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            << QByteArray("HTTP/1.1 404 Not Found");
+    }
+    void stalledConnectionsAreDropped() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, status);
+        TPresenceServerProcess quick;
+        QVERIFY(quick.Start({QStringLiteral("--request-timeout"), QStringLiteral("1")}));
+        const TRawExchange exchange = Raw(quick.port, head);
+        QVERIFY(exchange.closed);
+        QCOMPARE(StatusLine(exchange.answer), status);
     }
 
     void versionFileAbsent() { QCOMPARE(Get("/orviversion.txt").status, 404); }

@@ -1,5 +1,6 @@
 // Helper of tst_settingssave_crash: saves settings in a child process that the test kills or starves.
-//   settings_save_writer loop <path>             saves version 1, 2, 3 ... until killed
+//   settings_save_writer loop <path>             saves version 1, 2, 3 ... until killed, reporting
+//                                                "start <k>" before and "saved <k>" after each save
 //   settings_save_writer limited <folder> <bytes> one SaveSettings under a file size limit
 // Every version is a consistent whole: LastOwnerSkypeUsername "v<k>" and Favorites "v<k>-<i>".
 
@@ -24,12 +25,20 @@ void FillVersion(const TXMLSettingsType &root, int version) {
         favorites.SetItem(i, QStringLiteral("%1-%2").arg(name).arg(i));
 }
 
+// Each report is on the pipe before the work it announces goes on.
+void Report(const char *what, int version) {
+    std::printf("%s %d\n", what, version);
+    std::fflush(stdout);
+}
+
 int Loop(const QString &path) {
     const TXMLSettingsType root = NewSettings();
     root.Owner().Add().SetSkypeHandle(QStringLiteral("writer"));
     for (int version = 1;; ++version) {
         FillVersion(root, version);
+        Report("start", version);
         if (!SaveSettingsFile(root, path).isEmpty()) return 2;
+        Report("saved", version);
     }
 }
 

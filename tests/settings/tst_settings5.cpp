@@ -24,6 +24,12 @@ TXMLOwnerType FirstOwner(const TXMLSettingsType &root) {
     return root.Owner().Item(0).value();
 }
 
+// The reproducer: elements nested that many levels inside the root.
+QByteArray Nested(int levels, const QByteArray &inside = QByteArray()) {
+    return "<Settings>" + QByteArray("<a>").repeated(levels) + inside + QByteArray("</a>").repeated(levels) +
+           "</Settings>";
+}
+
 QString B(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -44,6 +50,8 @@ private Q_SLOTS:
     void writingReplacesTheWholeContent();
     void textsTheFileCannotHoldAreRefused();
     void textsRoundTrip();
+    void blankTextsRoundTrip_data();
+    void blankTextsRoundTrip();
     void textListOperations();
     void recordListOperations();
     void unknownContentSurvivesLoadAndSave();
@@ -202,6 +210,35 @@ void TestSettings5::textsRoundTrip() {
     const TSettingsLoad again = ParseSettings(SerializeSettings(root));
     QCOMPARE(again.error, QString());
     QCOMPARE(FirstOwner(again.root).SkypeHandle(), text);
+}
+
+void TestSettings5::blankTextsRoundTrip_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one blank") << QStringLiteral(" ");
+    QTest::newRow("blanks") << QStringLiteral("   ");
+    QTest::newRow("tab") << QStringLiteral("\t");
+    QTest::newRow("line breaks") << QStringLiteral(" \r\n \n");
+}
+
+void TestSettings5::blankTextsRoundTrip() {
+    QFETCH(QString, text);
+    const TXMLSettingsType root = NewSettings();
+    const TXMLOwnerType owner = root.Owner().Add();
+    QVERIFY(owner.SetSkypeHandle(text) && owner.FavoritesList().Add(text) &&
+            owner.SetEmail(QStringLiteral("e")));
+    const QByteArray saved = SerializeSettings(root);
+    const TSettingsLoad again = ParseSettings(saved);
+    QCOMPARE(again.error, QString());
+    QCOMPARE(FirstOwner(again.root).SkypeHandle(), text);
+    QCOMPARE(FirstOwner(again.root).FavoritesList().Item(0), text);
+    QCOMPARE(FirstOwner(again.root).Email(), QStringLiteral("e")); // the elements after it are still in place
+    QCOMPARE(SerializeSettings(again.root), saved);
+
+    // Blanks between elements are layout, not values: they stay out of the document.
+    const TXMLSettingsType indented = Fixture("<Settings>\n  <Owner>\n    <SkypeHandle> </SkypeHandle>\n"
+                                              "    <Email/>\n  </Owner>\n</Settings>\n");
+    QCOMPARE(Xml(indented),
+             QStringLiteral("<Settings><Owner><SkypeHandle> </SkypeHandle><Email/></Owner></Settings>"));
 }
 
 void TestSettings5::textListOperations() {
@@ -396,6 +433,12 @@ void TestSettings5::loadErrors_data() {
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe<", 4) << true << false;
     QTest::newRow("NUL in an instruction")
         << QByteArray("<Settings><?pi a\0b?></Settings>", 31) << true << false;
+    // Deeper than the format could ever be: refused before a document is built.
+    QTest::newRow("nested 6,000 deep") << Nested(6000) << true << false;
+    QTest::newRow("nested 100,000 deep") << Nested(100000) << true << false;
+    QTest::newRow("nested 100,000 deep, not well-formed") << Nested(100000).chopped(20) << true << false;
+    QTest::newRow("nested deeper than the format, within the limit")
+        << Nested(40, "<Owner/>").replace("<Settings>", "<Settings><Owner/>") << true << true;
     QTest::newRow("well-formed") << QByteArray(
                                         "<?xml version=\"1.0\"?>\n<Settings>\n <Owner/>\n</Settings>\n")
                                  << true << true;

@@ -25,6 +25,19 @@ int VersionOf(const QString &path) {
     return favorites.Count() == 2000 || name == QLatin1String("v0") ? name.mid(1).toInt() : -1;
 }
 
+// What the writer said: the last save it began and the last it finished.
+struct TReports {
+    int started = 0;
+    int saved = 0;
+    void Read(QProcess &writer) {
+        while (writer.canReadLine()) {
+            const QList<QByteArray> words = writer.readLine().trimmed().split(' ');
+            const int version = words.value(1).toInt();
+            (words.value(0) == "start" ? started : saved) = version;
+        }
+    }
+};
+
 void WriteVersionZero(const QString &path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const TXMLSettingsType root = NewSettings();
@@ -43,30 +56,51 @@ private Q_SLOTS:
 };
 
 void TestSettingsSaveCrash::killDuringSaveNeverDamagesTheFile() {
+    // Rounds go on until this many kills have come between a "start" and its "saved"; the round
+    // limit only ends a run in which the kills keep missing the saves.
+    constexpr int WantedKillsDuringSave = 20;
+    constexpr int RoundLimit = 400;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Settings.xml"));
     WriteVersionZero(path);
     QRandomGenerator random(7);
-    int last = 0;
-    int advanced = 0;
-    for (int round = 0; round < 300; ++round) {
+    int previous = 0; // the version on disk before the round
+    int duringSave = 0;
+    int round = 0;
+    for (; round < RoundLimit && duringSave < WantedKillsDuringSave; ++round) {
         QProcess writer;
         writer.start(Writer, {QStringLiteral("loop"), path});
         QVERIFY(writer.waitForStarted());
-        QThread::usleep(random.bounded(2000, 40000));
+        // Killed as soon as the chosen save has begun, now and then a little later.
+        const int target = random.bounded(1, 4);
+        TReports reports;
+        while (reports.started < target) {
+            QVERIFY2(writer.canReadLine() || writer.waitForReadyRead(60000), "the writer stopped reporting");
+            reports.Read(writer);
+        }
+        if (random.bounded(2) == 0) QThread::usleep(random.bounded(3000));
         ::kill(pid_t(writer.processId()), SIGKILL);
         QVERIFY(writer.waitForFinished());
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        reports.Read(writer); // all it said before it died
+
         const int version = VersionOf(path);
         QVERIFY2(version >= 0, qPrintable(QStringLiteral("damaged after round %1").arg(round)));
-        advanced += version != last ? 1 : 0;
-        last = version;
+        // The file holds the last save that finished, or the one under way when the kill came.
+        const int finished = reports.saved > 0 ? reports.saved : previous;
+        QVERIFY2(version == finished || version == reports.started,
+                 qPrintable(QStringLiteral("round %1: version %2 on disk, last finished %3, last started %4")
+                                .arg(round)
+                                .arg(version)
+                                .arg(finished)
+                                .arg(reports.started)));
+        duringSave += reports.started > reports.saved ? 1 : 0;
+        previous = version;
     }
-    // The kills must have landed among saves, or this test proved nothing.
     const int leftovers = QDir(dir.path()).entryList({QStringLiteral("Settings.xml.*")}, QDir::Files).size();
-    qInfo("rounds in which the file changed: %d of 300; temporary files of killed saves: %d", advanced,
+    qInfo("kills during a save: %d in %d rounds; temporary files of killed saves: %d", duringSave, round,
           leftovers);
-    QVERIFY(advanced > 30);
+    QVERIFY2(duringSave > 0, "no kill came during a save: this run proved nothing");
 }
 
 void TestSettingsSaveCrash::fullDiskLeavesTheOldFileWhole() {

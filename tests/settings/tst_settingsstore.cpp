@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 void WriteFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -43,8 +45,8 @@ private Q_SLOTS:
     void startUpLoad();
     void ownersOfSeveralUsers();
     void switchingEmptiesTheWorkingStores();
-    void unusableFixedFolderFallsBackToTheCurrentDirectory();
-    void bothLocationsUnwritable();
+    void failedSaveIsToldOnceAndRetried_data();
+    void failedSaveIsToldOnceAndRetried();
     void logSwitchIsTheRootsLogFile();
 
 private:
@@ -85,12 +87,16 @@ void TestSettingsStore::startUpLoad_data() {
 
     QTest::newRow("no file anywhere") << QByteArray(None) << QByteArray(None) << ""
                                       << "" << none << "";
-    QTest::newRow("fixed matches") << ab << c << "b"
-                                   << "fixed" << QStringList{"a", "b"} << "bare";
+    QTest::newRow("fixed matches: the bare file is never touched") << ab << c << "b"
+                                                                   << "fixed" << QStringList{"a", "b"} << "";
     QTest::newRow("fixed missing, bare matches") << QByteArray(None) << ab << "b"
                                                  << "bare" << QStringList{"a", "b"} << "";
     QTest::newRow("fixed damaged") << damaged << QByteArray(None) << ""
                                    << "" << none << "fixed";
+    QTest::newRow("fixed nested too deep")
+        << "<Settings>" + QByteArray("<a>").repeated(6000) + QByteArray("</a>").repeated(6000) + "</Settings>"
+        << QByteArray(None) << ""
+        << "" << none << "fixed";
     QTest::newRow("fixed damaged, bare matches") << damaged << c << "c"
                                                  << "bare" << QStringList{"c"} << "fixed";
     QTest::newRow("no owner matches: the first is kept in force") << unmatched << QByteArray(None) << "a"
@@ -125,23 +131,16 @@ void TestSettingsStore::startUpLoad() {
     QVERIFY(store.CurrentOwner().Element().parentNode() == store.SettingsRoot().Element());
     QVERIFY(!QFileInfo::exists(fixedPath) || ReadFile(fixedPath) == fixed); // loading writes nothing
 
-    // Make the fixed path unwritable for one save, to see that the bare file is kept aside as well.
-    const bool blockFixed = aside == "bare";
-    if (blockFixed)
-        QVERIFY(QFile::setPermissions(fixedPath, QFileDevice::ReadOwner) &&
-                QFile::rename(fixedPath, fixedPath + "~") && QDir().mkdir(fixedPath));
     QCOMPARE(store.SaveSettings(), QString());
-    const QString asidePath = aside == "fixed" ? fixedPath : aside == "bare" ? barePath : QString();
-    for (const QString &path : {fixedPath, barePath}) {
-        const QStringList copies = AsideCopies(path);
-        QCOMPARE(copies.size(), path == asidePath ? 1 : 0);
-        if (!copies.isEmpty())
-            QCOMPARE(ReadFile(QFileInfo(path).dir().filePath(copies[0])), path == fixedPath ? fixed : bare);
-    }
-    const QString saved = blockFixed ? barePath : fixedPath;
-    QCOMPARE(Handles(LoadSettings(saved).root), owners);
+    const QStringList copies = AsideCopies(fixedPath);
+    QCOMPARE(copies.size(), aside == "fixed" ? 1 : 0);
+    if (!copies.isEmpty()) QCOMPARE(ReadFile(QFileInfo(fixedPath).dir().filePath(copies[0])), fixed);
+    QCOMPARE(Handles(LoadSettings(fixedPath).root), owners);
     QCOMPARE(store.SaveSettings(), QString()); // later saves make no further copies
-    QCOMPARE(AsideCopies(fixedPath).size() + AsideCopies(barePath).size(), asidePath.isEmpty() ? 0 : 1);
+    QCOMPARE(AsideCopies(fixedPath).size(), copies.size());
+    QCOMPARE(ReadFile(barePath),
+             bare == None ? QByteArray() : bare); // saves never go to the current directory
+    QVERIFY(AsideCopies(barePath).isEmpty());
 }
 
 void TestSettingsStore::ownersOfSeveralUsers() {
@@ -206,6 +205,9 @@ void TestSettingsStore::switchingEmptiesTheWorkingStores() {
     QCOMPARE(store.ContactCache().Count(), 1);
 
     QCOMPARE(int(store.SelectOwner(QStringLiteral("alice")).change), int(TOwnerChange::Created));
+    // Emptied only once the new owner's settings are applied.
+    QCOMPARE(store.ContactCache().Count(), 1);
+    store.EmptyWorkingStores();
     QCOMPARE(store.ContactCache().Count(), 0);
     QCOMPARE(working.CallStack().Count(), 0);
     QCOMPARE(working.IMStack().IndexOfChatMessage(34), -1);
@@ -215,36 +217,57 @@ void TestSettingsStore::switchingEmptiesTheWorkingStores() {
     QCOMPARE(store.SaveSettings(), QString());
     QVERIFY(!ReadFile(fixedPath).contains("CHATMSG")); // the working document is never saved
     QCOMPARE(int(store.SelectOwner(QString()).change), int(TOwnerChange::Switched));
+    store.EmptyWorkingStores();
     QCOMPARE(working.CallStack().IndexOfCall(12), -1);
 }
 
-void TestSettingsStore::unusableFixedFolderFallsBackToTheCurrentDirectory() {
-    WriteFile(dir->filePath(QStringLiteral("blocker")), "not a folder");
-    fixedPath = dir->filePath(QStringLiteral("blocker/Settings.xml"));
-    {
-        TSettingsStore store = Store();
-        store.Load();
-        store.SelectOwner(QStringLiteral("alice"));
-        QCOMPARE(store.SaveSettings(), QString());
-        QVERIFY(QFileInfo::exists(barePath));
-    }
-    TSettingsStore store = Store();
-    store.Load();
-    QCOMPARE(store.LoadedFrom(), barePath);
-    QCOMPARE(store.CurrentOwner().SkypeHandle(), QStringLiteral("alice"));
+void TestSettingsStore::failedSaveIsToldOnceAndRetried_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("the settings folder is a file") << "file for folder";
+    QTest::newRow("a folder stands where the file goes") << "folder for file";
+    QTest::newRow("read-only settings folder") << "read-only folder";
 }
 
-void TestSettingsStore::bothLocationsUnwritable() {
-    WriteFile(dir->filePath(QStringLiteral("blocker")), "not a folder");
-    fixedPath = dir->filePath(QStringLiteral("blocker/Settings.xml"));
-    barePath = dir->filePath(QStringLiteral("blocker/again/Settings.xml"));
+void TestSettingsStore::failedSaveIsToldOnceAndRetried() {
+    QFETCH(QString, obstacle);
+    const QString folder = QFileInfo(fixedPath).absolutePath();
+    if (obstacle == "read-only folder" && ::geteuid() == 0)
+        QSKIP("permissions do not stop root; the other rows fail for root as well");
     TSettingsStore store = Store();
+    QList<std::pair<QString, bool>> heard;
+    store.OnSaveFailed = [&](const QString &problem, bool tellUser) { heard.append({problem, tellUser}); };
     QCOMPARE(store.SaveSettings(), QString()); // nothing loaded: nothing to do
     store.Load();
     QVERIFY(store.SettingsRoot().SetLaunchOnStartUp(false));
+
+    if (obstacle == "file for folder") {
+        QVERIFY(QDir(folder).removeRecursively());
+        WriteFile(dir->filePath(QStringLiteral("home.tmp")), "not a folder");
+        QVERIFY(QFile::rename(dir->filePath(QStringLiteral("home.tmp")), folder));
+    } else if (obstacle == "folder for file") {
+        QVERIFY(QDir().mkpath(fixedPath));
+    } else {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
     const QString error = store.SaveSettings();
-    QVERIFY(error.contains(fixedPath) && error.contains(barePath));
-    QCOMPARE(store.SettingsRoot().LaunchOnStartUp(), false); // the change stays in memory
+    QVERIFY2(error.startsWith(fixedPath + QStringLiteral(": ")) && error.size() > fixedPath.size() + 2,
+             qPrintable(error)); // which file, and why
+    QCOMPARE(store.SaveSettings(), error);
+    QCOMPARE(heard,
+             (QList<std::pair<QString, bool>>{{error, true}, {error, false}})); // the user hears it once
+    QCOMPARE(store.SettingsRoot().LaunchOnStartUp(), false);                    // the change stays in memory
+    QVERIFY(QDir(dir->filePath(QStringLiteral("cwd"))).isEmpty()); // nothing went to the current directory
+
+    // Once the obstacle is gone, the next save writes the file.
+    if (obstacle == "read-only folder")
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+    else
+        QVERIFY(QFile::remove(folder) || QDir(fixedPath).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(store.SaveSettings(), QString());
+    QCOMPARE(LoadSettings(fixedPath).root.LaunchOnStartUp(), false);
+    QCOMPARE(heard.size(), 2);
     store.ExitSave();
     QVERIFY(store.SettingsRoot().IsNull() && store.CurrentOwner().IsNull());
 }

@@ -20,7 +20,7 @@ int main(int argc, char **argv) {
         std::fflush(stdout);
         return app.exec();
     case TSingleInstance::TRole::Secondary:
-        return instance.SendToPrimary(args, 5000) ? 0 : 2;
+        return instance.SendToPrimary(args, 5000).isEmpty() ? 0 : 2;
     case TSingleInstance::TRole::Failed:
         break;
     }

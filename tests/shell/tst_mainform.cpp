@@ -18,9 +18,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+Q_DECLARE_METATYPE(TSharedState::TSyncState)
 
 namespace {
 const QString BasicModeQuestion =
@@ -65,13 +69,18 @@ class TestMainForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void creationWritesItsStepsInOrder();
+    void cleanStartAndAttachLogNoException();
     void ownParametersAreGluedAndForwardedOnesLined();
     void pongConnectsAndAsksFourQueries();
     void sixteenTicksGiveUp();
     void refusalInstructionsShownOnce();
-    void loggedOutDisconnects();
+    void skypeLostDisconnects_data();
+    void skypeLostDisconnects();
     void sameUserInOtherCaseKeepsOwner();
     void newUserCreatesOwner();
+    void impossibleUserHandleRefused_data();
+    void impossibleUserHandleRefused();
+    void switchAppliesSettingsBeforeEmptyingStores();
     void chatTopicWaitsForItsChat();
     void basicModeAskedOncePerRun();
     void basicModeRefusedStaysAdvanced();
@@ -84,9 +93,13 @@ private Q_SLOTS:
     void traySwitches();
     void forwardingWarnsOnOldSkype();
     void trayClickToggles();
+    void startHiddenNeedsATray_data();
+    void startHiddenNeedsATray();
+    void secondStartRaisesAnOpenWindow();
     void closingRunsEveryStep_data();
     void closingRunsEveryStep();
     void launchOnStartUpFollowsTheMenu();
+    void failedSaveIsToldOnceAndLogged();
 };
 
 void TestMainForm::creationWritesItsStepsInOrder() {
@@ -110,6 +123,32 @@ void TestMainForm::creationWritesItsStepsInOrder() {
     QCOMPARE(fixture.form->AttachTimer.interval(), 2000);
     QCOMPARE(fixture.form->PingTimer.interval(), 1000);
     QCOMPARE(StatusText(*fixture.form), QStringLiteral("Not Connected to Skype"));
+    // The nameless owner of a first start is in basic mode: only the web presence page shows.
+    const QTabWidget *pages = fixture.form->ElPageControl1;
+    for (int tab = 0; tab < pages->count(); ++tab)
+        QCOMPARE(pages->isTabVisible(tab), pages->widget(tab) == fixture.form->ElTabPresence);
+}
+
+// An exception is never part of the normal path: a first start with no settings file, attached to
+// Skype, which names a new user and answers the queries, writes no "Exception" line.
+void TestMainForm::cleanStartAndAttachLogNoException() {
+    TMainFormFixture fixture;
+    fixture.transport.autoReply = [](const QByteArray &command) -> QList<QByteArray> {
+        if (command == "GET CURRENTUSERHANDLE") return {"CURRENTUSERHANDLE alice"};
+        if (command == "SEARCH FRIENDS ") return {"USERS bob, carol"};
+        if (command == "GET SKYPEVERSION") return {"SKYPEVERSION 2.0.0.81"};
+        if (command == "GET PRIVILEGE SKYPEOUT") return {"PRIVILEGE SKYPEOUT TRUE"};
+        if (command == "GET USERSTATUS") return {"USERSTATUS ONLINE"};
+        return {};
+    };
+    fixture.container->show();
+    fixture.Connect();
+    for (const char *announcement : {"CONNSTATUS ONLINE", "CURRENTUSERHANDLE alice", "USERSTATUS ONLINE"})
+        fixture.Notify(announcement);
+    QCOMPARE(fixture.settings.CurrentOwner().SkypeHandle(), QStringLiteral("alice"));
+    fixture.form->ElPageControl1->setCurrentWidget(fixture.form->ElTabCallForwarding);
+    const QStringList exceptions = fixture.LogLines().filter(QStringLiteral("Exception"));
+    QVERIFY2(exceptions.isEmpty(), qPrintable(exceptions.join(QLatin1Char('\n'))));
 }
 
 void TestMainForm::ownParametersAreGluedAndForwardedOnesLined() {
@@ -118,7 +157,8 @@ void TestMainForm::ownParametersAreGluedAndForwardedOnesLined() {
     fixture.container->JvAppInstances1CmdLineReceived({"IMTO://al", "ice/"});
     QFile log(fixture.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY(log.readAll().contains(" : AcceptWebCommand: IMTO://al\r\nice/\r\n"));
+    // The parameters go on one line, their line breaks shown escaped.
+    QVERIFY(log.readAll().contains(" : AcceptWebCommand: IMTO://al\\r\\nice/\\r\\n\r\n"));
 }
 
 void TestMainForm::pongConnectsAndAsksFourQueries() {
@@ -182,18 +222,33 @@ void TestMainForm::refusalInstructionsShownOnce() {
     QCOMPARE(fixture.LogLines().count("SkypeControl1AttachRefused"), 2);
 }
 
-void TestMainForm::loggedOutDisconnects() {
+void TestMainForm::skypeLostDisconnects_data() {
+    QTest::addColumn<bool>("leaves"); // Skype leaves the bus instead of logging its user out
+    QTest::newRow("logged out") << false;
+    QTest::newRow("Skype left") << true;
+}
+
+void TestMainForm::skypeLostDisconnects() {
+    QFETCH(bool, leaves);
     TMainFormFixture fixture(Alice(true));
     fixture.Connect();
     fixture.Notify("CURRENTUSERHANDLE alice");
     fixture.Notify("CONNSTATUS ONLINE");
     QVERIFY(fixture.form->State().SkypeConnected);
     TPresenceUpdates updates(*fixture.form);
-    fixture.Notify("CONNSTATUS LOGGEDOUT");
+    if (leaves)
+        fixture.transport.DeliverAttach(TMainFormFixture::SkypeWindow, SkypeAttachStatus::NotAvailable);
+    else
+        fixture.Notify("CONNSTATUS LOGGEDOUT");
     QVERIFY(!fixture.form->State().SkypeConnected);
     QCOMPARE(StatusText(*fixture.form), QStringLiteral("Not Connected to Skype"));
+    // Not connected, Skype's API going away (again) publishes nothing more.
+    fixture.transport.DeliverAttach(TMainFormFixture::SkypeWindow, SkypeAttachStatus::NotAvailable);
     QCOMPARE(updates.Codes(), QList<int>{2});
-    // Skype attaching again restarts the cycle.
+    // Skype coming back is attached again by the component, which restarts the cycle.
+    const int broadcasts = fixture.transport.broadcasts;
+    fixture.transport.DeliverAttach(TMainFormFixture::SkypeWindow, SkypeAttachStatus::Available);
+    QCOMPARE(fixture.transport.broadcasts, broadcasts + 1);
     fixture.transport.DeliverAttach(TMainFormFixture::SkypeWindow, SkypeAttachStatus::Success);
     QVERIFY(fixture.form->AttachTimer.isActive());
 }
@@ -236,6 +291,66 @@ void TestMainForm::newUserCreatesOwner() {
     const TSettingsLoad saved = LoadSettings(fixture.dir.filePath("Settings.xml"));
     // After the nameless owner of the first start and alice.
     QCOMPARE(saved.root.Owner().IndexOfOwner("bob"), 2);
+}
+
+void TestMainForm::impossibleUserHandleRefused_data() {
+    QTest::addColumn<QByteArray>("handle");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("256 characters") << QByteArray(256, 'b') << true;
+    QTest::newRow("257 characters") << QByteArray(257, 'b') << false;
+    QTest::newRow("a megabyte") << QByteArray(1 << 20, 'b') << false;
+    QTest::newRow("control character") << QByteArray("bo\x01"
+                                                     "b")
+                                       << false;
+    QTest::newRow("tab") << QByteArray("bo\tb") << false;
+    QTest::newRow("escape") << QByteArray("\x1b[2Jbob") << false;
+}
+
+void TestMainForm::impossibleUserHandleRefused() {
+    QFETCH(QByteArray, handle);
+    QFETCH(bool, taken);
+    TMainFormFixture fixture(Alice(true));
+    fixture.Connect();
+    fixture.Notify("CURRENTUSERHANDLE alice");
+    const int owners = fixture.settings.SettingsRoot().Owner().Count();
+    fixture.ForgetSent();
+    fixture.Notify("CURRENTUSERHANDLE " + handle);
+    QCOMPARE(fixture.settings.SettingsRoot().Owner().Count(), owners + (taken ? 1 : 0));
+    QCOMPARE(fixture.settings.CurrentOwner().SkypeHandle().toUtf8(), taken ? handle : QByteArray("alice"));
+    QCOMPARE(fixture.form->State().CurrentUserHandle, taken ? handle : QByteArray("alice"));
+    const QStringList lines = fixture.LogLines();
+    const bool refusalLogged = std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("CURRENTUSERHANDLE refused, not a Skype name: "));
+    });
+    QCOMPARE(refusalLogged, !taken);
+    // Refused, nothing is asked of Skype for that name.
+    if (!taken) QVERIFY(fixture.transport.SentTexts().isEmpty());
+}
+
+// The new owner's settings are applied while the contact cache still holds the records of the user
+// before; only then are the cache and the stacks emptied.
+void TestMainForm::switchAppliesSettingsBeforeEmptyingStores() {
+    TMainFormFixture fixture([](TSettingsStore &settings) {
+        settings.SelectOwner(QStringLiteral("bob"));
+        settings.CurrentOwner().SetAdvancedMode(true);
+        settings.CurrentOwner().CallForwarding().ForwardcontactsList().Add(QStringLiteral("carol"));
+        settings.SelectOwner(QStringLiteral("alice"));
+    });
+    fixture.Connect();
+    fixture.Notify("CURRENTUSERHANDLE alice");
+    TXMLUserType carol = fixture.settings.ContactCache().Add();
+    carol.SetHANDLE(QStringLiteral("carol"));
+    carol.SetDISPLAYNAME(QStringLiteral("Caro"));
+    fixture.settings.WorkingDocument().CallStack().Add().SetCallID(12);
+    fixture.ForgetSent();
+    fixture.Notify("CURRENTUSERHANDLE bob");
+    QCOMPARE(fixture.settings.CurrentOwner().SkypeHandle(), QStringLiteral("bob"));
+    QListWidget *list = fixture.form->ElTabCallForwarding->lstBoxContacts;
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("caro"));
+    QCOMPARE(fixture.settings.ContactCache().Count(), 0);
+    QCOMPARE(fixture.settings.WorkingDocument().CallStack().Count(), 0);
+    QCOMPARE(fixture.transport.SentTexts(), (QList<QByteArray>{"SEARCH FRIENDS ", "GET USERSTATUS"}));
 }
 
 void TestMainForm::chatTopicWaitsForItsChat() {
@@ -451,9 +566,11 @@ void TestMainForm::forwardingWarnsOnOldSkype() {
     TMainFormFixture fixture(Alice(true));
     fixture.Connect();
     fixture.Notify("SKYPEVERSION 1.2.0.11");
+    // In advanced mode the version check first points the old Skype at a newer one.
+    QCOMPARE(fixture.prompts.newVersionBoxes.size(), 1);
     fixture.container->CoolTrayIcon1->TBpopmnEnableCallForwarding->trigger();
-    QCOMPARE(fixture.prompts.shown.size(), 1);
-    const TShownPrompt &warning = fixture.prompts.shown.first();
+    QCOMPARE(fixture.prompts.shown.size(), 2);
+    const TShownPrompt &warning = fixture.prompts.shown.last();
     QCOMPARE(warning.caption, QStringLiteral("Orvi web buttons"));
     QCOMPARE(warning.text,
              QStringLiteral("Call Forwarding only works with version 1.3 or later of Skype. Please "
@@ -480,22 +597,77 @@ void TestMainForm::trayClickToggles() {
     QVERIFY(container.isHidden());
 }
 
+void TestMainForm::startHiddenNeedsATray_data() {
+    QTest::addColumn<bool>("startHidden");
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("normal start") << false << true << true;
+    QTest::newRow("hidden in the tray") << true << true << false;
+    QTest::newRow("no tray to hide in") << true << false << true;
+    QTest::newRow("no tray, normal start") << false << false << true;
+}
+
+void TestMainForm::startHiddenNeedsATray() {
+    QFETCH(bool, startHidden);
+    QFETCH(bool, tray);
+    QFETCH(bool, shown);
+    QCOMPARE(TContainerForm::ShowWindowAtStart(startHidden, tray), shown);
+    // The value in the user's settings, on this desktop without a tray.
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QSettings(QStringLiteral("CoolTrayIcon"), QStringLiteral("StartOrviPro"))
+        .setValue(QStringLiteral("StartHidden"), startHidden ? 1 : 0);
+    QVERIFY(!TTrayIcon::IsAvailable());
+    TMainFormFixture fixture;
+    QVERIFY(fixture.container->CoolTrayIcon1Startup());
+}
+
+void TestMainForm::secondStartRaisesAnOpenWindow() {
+    TMainFormFixture fixture;
+    TContainerForm &container = *fixture.container;
+    container.show();
+    container.setWindowState(Qt::WindowMinimized);
+    container.JvAppInstances1InstanceCreated();
+    QVERIFY(container.isVisible());
+    QVERIFY(!container.isMinimized());
+    container.JvAppInstances1InstanceDestroyed();
+    QVERIFY(container.isVisible());
+}
+
 void TestMainForm::closingRunsEveryStep_data() {
+    using TSync = TSharedState::TSyncState;
     QTest::addColumn<bool>("connected");
     QTest::addColumn<bool>("launch");
-    QTest::newRow("not connected") << false << true;
-    QTest::newRow("connected, no launch on start-up") << true << false;
+    QTest::addColumn<TSync>("sync");
+    QTest::addColumn<QByteArray>("partner");
+    QTest::addColumn<QByteArrayList>("sent");
+    QTest::newRow("not connected") << false << true << TSync::Idle << QByteArray() << QByteArrayList{};
+    QTest::newRow("connected, no launch on start-up, never browsed together")
+        << true << false << TSync::Idle << QByteArray() << QByteArrayList{};
+    QTest::newRow("a partner of an ended session")
+        << true << true << TSync::Idle << QByteArray("bob") << QByteArrayList{};
+    QTest::newRow("inviting bob") << true << true << TSync::Inviting << QByteArray("bob")
+                                  << QByteArrayList{"MESSAGE bob [URLSYNCTerminate]alice"};
+    QTest::newRow("browsing with bob") << true << true << TSync::On << QByteArray("bob")
+                                       << QByteArrayList{"MESSAGE bob [URLSYNCTerminate]alice"};
+    QTest::newRow("a partner name that is no name")
+        << true << true << TSync::On << QByteArray("bob carol") << QByteArrayList{};
 }
 
 void TestMainForm::closingRunsEveryStep() {
     QFETCH(bool, connected);
     QFETCH(bool, launch);
+    QFETCH(TSharedState::TSyncState, sync);
+    QFETCH(QByteArray, partner);
+    QFETCH(QByteArrayList, sent);
     TMainFormFixture fixture(Alice(true));
     fixture.settings.SettingsRoot().SetLaunchOnStartUp(launch);
     if (connected) {
         fixture.Connect();
         fixture.Notify("CURRENTUSERHANDLE alice");
     }
+    fixture.form->State().SyncState = sync;
+    fixture.form->State().SyncPartner = partner;
     fixture.ForgetSent();
     const int broadcasts = fixture.transport.broadcasts;
     TPresenceUpdates updates(*fixture.form);
@@ -504,9 +676,12 @@ void TestMainForm::closingRunsEveryStep() {
     QCOMPARE(fixture.form->Presence.PendingUpdates(), 0);
     QCOMPARE(updates.Codes(), connected ? QList<int>{2} : QList<int>{});
     QCOMPARE(fixture.transport.broadcasts, broadcasts + 1);
-    // Sent even without a partner; without a link the text simply goes nowhere.
-    QCOMPARE(fixture.transport.SentTexts(),
-             connected ? QList<QByteArray>{"MESSAGE  [URLSYNCTerminate]alice"} : QList<QByteArray>{});
+    QVERIFY(!fixture.form->AttachTimer.isActive() && !fixture.form->PingTimer.isActive());
+    QCOMPARE(fixture.transport.SentTexts(), sent);
+    // A slow Skype holds no closing step up for long.
+    for (const FakeSkypeTransport::TSentCommand &command : fixture.transport.sent)
+        QCOMPARE(command.timeLimitMs, TSessionSupervisor::ClosingSendTimeLimitMs);
+    QCOMPARE(fixture.transport.sendTimeLimitMs, TSessionSupervisor::ClosingSendTimeLimitMs);
     QCOMPARE(fixture.autostart.userEntries, QList<bool>{launch});
     QCOMPARE(fixture.autostart.machineRemovals, 1);
     // Asked to close again (the session ending after "Exit"), the steps do not run twice.
@@ -526,6 +701,39 @@ void TestMainForm::launchOnStartUpFollowsTheMenu() {
     QVERIFY(form.TBMnuLaunchOnStartUp->isChecked());
     QCOMPARE(fixture.autostart.userEntries, (QList<bool>{false, true}));
     QVERIFY(LoadSettings(fixture.dir.filePath("Settings.xml")).root.LaunchOnStartUp());
+}
+
+void TestMainForm::failedSaveIsToldOnceAndLogged() {
+    TMainFormFixture fixture(Alice(true));
+    const QString path = fixture.dir.filePath("Settings.xml");
+    QVERIFY(QFile::remove(path) && QDir().mkdir(path)); // a folder in its place stops root as well
+    fixture.form->ToggleAutoResponder();
+    fixture.form->ToggleAutoResponder();
+    fixture.form->ToggleAutoResponder();
+    auto told = [&] {
+        return std::count_if(fixture.prompts.shown.begin(), fixture.prompts.shown.end(),
+                             [](const TShownPrompt &shown) { return shown.caption == "Settings not saved"; });
+    };
+    QTRY_COMPARE(told(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(told(), 1); // once per run
+    const TShownPrompt &shown = fixture.prompts.shown.constLast();
+    QVERIFY2(shown.text.contains(path), qPrintable(shown.text));
+    QCOMPARE(shown.icon, TPrompts::TIcon::Warning);
+    // Every failed save is logged with the file and the reason.
+    const QStringList failures = fixture.LogLines().filter("Settings not saved: " + path + ": ");
+    QVERIFY2(failures.size() >= 3, qPrintable(fixture.LogLines().join('\n')));
+    QVERIFY(!fixture.LogLines().contains("Exception"));
+    QVERIFY(!QFile::exists(fixture.dir.filePath("bare/Settings.xml")));
+
+    // The settings stayed in memory; the next save once the way is clear writes them.
+    QVERIFY(QDir().rmdir(path));
+    QVERIFY(fixture.settings.CurrentOwner().AutoRespond().AutoRespond_Enabled()); // switched on thrice
+    fixture.form->SaveSettings();
+    const TSettingsLoad saved = LoadSettings(path);
+    QCOMPARE(saved.error, QString());
+    QVERIFY(saved.root.Owner().Item(1)->AutoRespond().AutoRespond_Enabled());
+    QCOMPARE(told(), 1);
 }
 
 QTEST_MAIN(TestMainForm)

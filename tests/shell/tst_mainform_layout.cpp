@@ -216,7 +216,12 @@ void TestMainFormLayout::componentIsNamedAndCaptioned() {
 }
 
 void TestMainFormLayout::menuChecksAndHiddenItems() {
-    TMainFormFixture fixture;
+    // An owner in advanced mode shows every page; hiding a feature page is confirmed.
+    TMainFormFixture fixture([](TSettingsStore &settings) {
+        settings.SelectOwner(QStringLiteral("alice"));
+        settings.CurrentOwner().SetAdvancedMode(true);
+    });
+    fixture.prompts.confirmAnswers << true << true;
     TMainForm &form = *fixture.form;
     for (QAction *item : {form.mnuTabWebPresence, form.mnuTabAutoResponder, form.mnuTabCallForwarding,
                           form.mnuTabOrviCommunity}) {

@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -68,7 +69,7 @@ private Q_SLOTS:
     void pageChoicesChangeSettingsAndPublish();
     void trayPresenceSwitch();
     void unreachableServerNotice();
-    void closingPublishesOffline();
+    void closingPublishesOnlyOffline();
     void closingShowsNoNotice();
 };
 
@@ -184,14 +185,34 @@ void TestMainFormPresence::unreachableServerNotice() {
     QVERIFY(!SavedAlice(fixture).SplashScreens().Item(TPresenceModel::ErrorSplashScreen)->Enabled());
 }
 
-void TestMainFormPresence::closingPublishesOffline() {
+void TestMainFormPresence::closingPublishesOnlyOffline() {
     TMainFormFixture fixture(Alice());
     SignIn(fixture);
     fixture.Notify("USERSTATUS ONLINE");
     QTRY_COMPARE(ServerCode(), 1);
+    // Skype answers the closing attach request with its announcements, which arrive while the close
+    // waits for the offline update.
+    fixture.transport.onBroadcast = [&fixture] {
+        QTimer::singleShot(0, fixture.form, [&fixture] {
+            fixture.transport.DeliverAttach(TMainFormFixture::SkypeWindow, SkypeAttachStatus::Success);
+            for (const char *announcement :
+                 {"CONNSTATUS ONLINE", "CURRENTUSERHANDLE alice", "USERSTATUS ONLINE"})
+                fixture.Notify(announcement);
+        });
+    };
+    fixture.transport.autoReply = [](const QByteArray &command) {
+        return command == "GET USERSTATUS" ? QList<QByteArray>{"USERSTATUS ONLINE"} : QList<QByteArray>{};
+    };
+    TPresenceUpdates updates(*fixture.form);
     fixture.container->CoolTrayIcon1->TBpopmnExit->trigger();
     // The close waited for the update: the server has it when the closing steps are done.
     QCOMPARE(fixture.form->Presence.PendingUpdates(), 0);
+    QCOMPARE(ServerCode(), 2);
+    // Whatever comes later, before the program ends, publishes nothing.
+    fixture.Notify("USERSTATUS SKYPEME");
+    fixture.form->Presence.tmrTryPresenceAgainTimer();
+    fixture.Notify("CONNSTATUS LOGGEDOUT");
+    QCOMPARE(updates.Codes(), QList<int>{2});
     QCOMPARE(ServerCode(), 2);
 }
 

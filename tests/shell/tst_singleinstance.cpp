@@ -1,7 +1,6 @@
 #include "shell/SingleInstance.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -124,6 +123,19 @@ private Q_SLOTS:
         QVERIFY(EndedAcknowledged(sender));
     }
 
+    // Parameters the running copy would refuse are not sent, and the reason is given.
+    void oversizedParametersAreNotSent() {
+        TSingleInstance primary(SettingsFolder());
+        QCOMPARE(primary.Claim(), TSingleInstance::TRole::Primary);
+        TSingleInstance second(SettingsFolder());
+        QCOMPARE(second.Claim(), TSingleInstance::TRole::Secondary);
+        const QString huge(TSingleInstance::MaxMessageBytes, QLatin1Char('x'));
+        QCOMPARE(second.SendToPrimary({huge}, 5000),
+                 QStringLiteral("the parameters are %1 bytes long; the running copy takes at most %2")
+                     .arg(TSingleInstance::MaxMessageBytes + 1)
+                     .arg(TSingleInstance::MaxMessageBytes));
+    }
+
     void sendGivesUpAtTheTimeLimit_data() {
         QTest::addColumn<bool>("socketRemoved");
         QTest::newRow("running copy does not answer") << false;
@@ -138,10 +150,9 @@ private Q_SLOTS:
         // Same process: while the second object waits, the first cannot answer.
         TSingleInstance second(SettingsFolder());
         QCOMPARE(second.Claim(), TSingleInstance::TRole::Secondary);
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(!second.SendToPrimary({QStringLiteral("IMTO://alice/")}, 300));
-        QVERIFY2(clock.elapsed() < 5000, "the wait outlived its limit by far"); // a hang guard, not a timing
+        // It returns, refused; a wait that never ends fails at the test's own time limit.
+        QCOMPARE(second.SendToPrimary({QStringLiteral("IMTO://alice/")}, 300),
+                 QStringLiteral("the running copy did not take the parameters"));
     }
 
     void instancesAreKeptApartBySettingsFolder() {

@@ -4,7 +4,41 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// Standard error of this process, caught in a file while the object lives.
+class TCaughtStderr {
+public:
+    TCaughtStderr() {
+        QVERIFY(file.open());
+        std::fflush(stderr);
+        saved = ::dup(2);
+        ::dup2(file.handle(), 2);
+    }
+    ~TCaughtStderr() { Release(); }
+    QByteArray Text() {
+        Release();
+        file.seek(0);
+        return file.readAll();
+    }
+
+private:
+    void Release() {
+        if (saved < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        saved = -1;
+    }
+    QTemporaryFile file;
+    int saved = -1;
+};
+} // namespace
 
 class TstTraceLog : public QObject {
     Q_OBJECT
@@ -46,10 +80,11 @@ private Q_SLOTS:
         TTraceLog log(sw, dir.filePath(QStringLiteral("Debug.log")));
         log.Start();
         log.WriteLog(QStringLiteral("SkypeControl1Pong"));
-        log.WriteLog(QStringLiteral("two\nlines"));
+        log.WriteLog(QStringLiteral("two\r\n10:00:00 : forged"));
         const QString text = QString::fromLocal8Bit(Read(log.LogFilePath()));
-        static const QRegularExpression shape(QStringLiteral(
-            "^\\d\\d:\\d\\d:\\d\\d : SkypeControl1Pong\r\n\\d\\d:\\d\\d:\\d\\d : two\nlines\r\n$"));
+        static const QRegularExpression shape(
+            QStringLiteral("^\\d\\d:\\d\\d:\\d\\d : SkypeControl1Pong\r\n"
+                           "\\d\\d:\\d\\d:\\d\\d : two\\\\r\\\\n10:00:00 : forged\r\n$"));
         QVERIFY2(shape.match(text).hasMatch(), qPrintable(text));
     }
 
@@ -88,15 +123,72 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(log.LogFilePath()));
     }
 
-    void failedWriteThrowsAndGuardCatches() {
-        if (!QFile::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full on this system");
+    void valuesCannotBreakTheLine_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("IMTO://bob/ é") << QStringLiteral("IMTO://bob/ é");
+        QTest::newRow("line breaks") << QStringLiteral("a\nb\rc\r\n") << QStringLiteral("a\\nb\\rc\\r\\n");
+        QTest::newRow("tab, escape, NUL")
+            << QString::fromUtf16(u"\t\x1b[2J\0!", 7) << QStringLiteral("\\t\\x1b[2J\\x00!");
+        QTest::newRow("other line ends")
+            << QString::fromUtf16(u"\x85\u2028\u2029") << QStringLiteral("\\x85\\u2028\\u2029");
+    }
+    void valuesCannotBreakTheLine() {
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QCOMPARE(TTraceLog::Escaped(value), shown);
+        QTemporaryDir dir;
         TMemoryLogSwitch sw(true);
-        TTraceLog log(sw, QStringLiteral("/dev/full"));
-        QVERIFY_THROWS_EXCEPTION(TLogWriteError, log.WriteLog(QStringLiteral("x")));
-        bool after = false;
+        TTraceLog log(sw, dir.filePath(QStringLiteral("Debug.log")));
+        log.WriteLog(QStringLiteral("AcceptWebCommand: ") + value);
+        const QList<QByteArray> lines = Read(log.LogFilePath()).split('\n');
+        QCOMPARE(lines.size(), 2); // one line and the empty rest after its end
+        QVERIFY(lines[0].endsWith(" : AcceptWebCommand: " + shown.toLocal8Bit() + '\r'));
+    }
+
+    void failedWriteStopsTheLogNotTheProgram() {
+        if (!QFile::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full on this system");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Debug.log"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path)); // a disk that is full
+        TMemoryLogSwitch sw(true);
+        TTraceLog log(sw, path);
+        TCaughtStderr caught;
+        log.Start();
+        log.WriteLog(QStringLiteral("first"));
         Guarded(log, [] { throw std::runtime_error("boom"); });
-        after = true; // the guard swallowed both the exception and the failing "Exception" line
-        QVERIFY(after);
+        log.WriteLog(QStringLiteral("third"));
+        const QList<QByteArray> said = caught.Text().split('\n');
+        QCOMPARE(said.size(), 2); // one line, said once
+        QVERIFY2(said[0].contains(path.toLocal8Bit()), said[0].constData());
+
+        // Logging stays off for the run even once the disk has room again.
+        QVERIFY(QFile::remove(path));
+        log.WriteLog(QStringLiteral("later"));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void sizeIsCappedKeepingTheNewestLines() {
+        constexpr qint64 Cap = 4000;
+        QTemporaryDir dir;
+        TMemoryLogSwitch sw(true);
+        TTraceLog log(sw, dir.filePath(QStringLiteral("Debug.log")), Cap);
+        log.Start();
+        for (int i = 0; i < 1000; ++i)
+            log.WriteLog(QStringLiteral("line %1").arg(i, 4, 10, QLatin1Char('0')));
+        const QByteArray text = Read(log.LogFilePath());
+        QVERIFY2(text.size() <= Cap && text.size() >= Cap / 2 - 40,
+                 QByteArray::number(text.size()).constData());
+        // Whole lines only, in order, up to the last one written.
+        const QList<QByteArray> lines = text.chopped(1).split('\n');
+        static const QRegularExpression shape(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d : line (\\d{4})\r$"));
+        int expected = 1000 - int(lines.size());
+        for (const QByteArray &line : lines) {
+            const QRegularExpressionMatch match = shape.match(QString::fromLatin1(line));
+            QVERIFY2(match.hasMatch(), line.constData());
+            QCOMPARE(match.captured(1).toInt(), expected++);
+        }
+        QCOMPARE(expected, 1000);
     }
 
     void guardWritesException() {

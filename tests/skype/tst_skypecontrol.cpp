@@ -34,6 +34,7 @@ class TestSkypeControl : public QObject {
 private Q_SLOTS:
     void attachSuccessSendsNameAndProtocolFirst();
     void attachReplyDuringBroadcast();
+    void attachRequestThatNamesTheApplication();
     void laterSuccessMovesToNewWindow();
     void attachStatuses_data();
     void attachStatuses();
@@ -88,6 +89,17 @@ void TestSkypeControl::attachReplyDuringBroadcast() {
     control.Attach(4);
     QVERIFY(attachedDuringBroadcast);
     QCOMPARE(transport.SentTexts(), (QList<QByteArray>{"NAME Orvi Test", "PROTOCOL 4"}));
+}
+
+// Over D-Bus the attach request is the NAME command itself: once is enough.
+void TestSkypeControl::attachRequestThatNamesTheApplication() {
+    FakeSkypeTransport transport;
+    transport.attachNamesApplication = true;
+    TSkypeControl control(transport);
+    control.Attach(4);
+    QVERIFY(transport.DeliverAttach(Skype, SkypeAttachStatus::Success));
+    QCOMPARE(transport.SentTexts(), QList<QByteArray>{"PROTOCOL 4"});
+    QVERIFY(control.Attached);
 }
 
 void TestSkypeControl::laterSuccessMovesToNewWindow() {

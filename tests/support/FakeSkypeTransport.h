@@ -15,12 +15,20 @@ public:
     struct TSentCommand {
         TSkypeWindow window;
         QByteArray text;
-        bool operator==(const TSentCommand &) const = default;
+        // How long the command would have waited for Skype; not part of what was sent.
+        int timeLimitMs = 0;
+        bool operator==(const TSentCommand &other) const {
+            return window == other.window && text == other.text;
+        }
     };
 
     bool registerResult = true;
     bool sendResult = true;
     int broadcastResult = 1;
+
+    // A transport whose attach request names the application itself, as the D-Bus one does.
+    bool attachNamesApplication = false;
+    int sendTimeLimitMs = 2000;
 
     int broadcasts = 0;
     QList<TSentCommand> sent;
@@ -40,13 +48,16 @@ public:
     }
 
     bool Send(const TSkypeWindow &skypeWindow, const QByteArray &text) override {
-        sent.append({skypeWindow, text});
+        sent.append({skypeWindow, text, sendTimeLimitMs});
         if (!sendResult) return false;
         if (autoReply)
             for (const QByteArray &reply : autoReply(text))
                 DeliverNotification(skypeWindow, reply);
         return true;
     }
+
+    void SetSendTimeLimit(int ms) override { sendTimeLimitMs = ms; }
+    bool AttachNamesApplication() const override { return attachNamesApplication; }
 
     // Both return whether the component's hook handled the message (false when no hook is installed).
     bool DeliverAttach(const TSkypeWindow &window, quint32 status) {

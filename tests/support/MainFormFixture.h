@@ -1,9 +1,9 @@
 #pragma once
 // A main window inside its container, built on the fake Skype transport, scripted prompts, a hand-set
 // clock, a recording start-up entry, no default web browser and a fake embedded one, with its settings
-// and trace log in a temporary folder. Presence updates go to ORVI_PRESENCE_URL; unset, to a loopback port
-// that refuses them, so that no test reaches the internet. The presence notice is recorded and answered from
-// noticeAnswer.
+// and trace log in a temporary folder. Presence updates go to ORVI_PRESENCE_URL and the version check to
+// ORVI_SITE_URL; unset, to a loopback port that refuses them, so that no test reaches the internet. The
+// presence notice is recorded and answered from noticeAnswer.
 
 #include "FakeBrowserView.h"
 #include "FakeSkypeTransport.h"
@@ -39,11 +39,6 @@ public:
 };
 
 // A desktop without a registered web browser: links open nothing.
-class TNoBrowser final : public TDefaultBrowserSource {
-public:
-    std::optional<QStringList> BrowserCommand() const override { return std::nullopt; }
-};
-
 // A presence notice the window showed.
 struct TShownNotice {
     QString caption;
@@ -84,6 +79,8 @@ public:
                                       dir.filePath(QStringLiteral("bare/Settings.xml"))}) {
         if (!qEnvironmentVariableIsSet("ORVI_PRESENCE_URL"))
             qputenv("ORVI_PRESENCE_URL", QByteArrayLiteral("http://127.0.0.1:9"));
+        if (!qEnvironmentVariableIsSet("ORVI_SITE_URL"))
+            qputenv("ORVI_SITE_URL", QByteArrayLiteral("http://127.0.0.1:9"));
         settings.Load();
         settings.SettingsRoot().SetLogFile(true);
         if (prepare) prepare(settings);

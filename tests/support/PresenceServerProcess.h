@@ -26,9 +26,9 @@ public:
         // A test that crashes must not leave a server behind.
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.start();
-        if (!process.waitForStarted(5000)) return false;
+        if (!process.waitForStarted(30000)) return false;
         while (!process.canReadLine())
-            if (!process.waitForReadyRead(5000)) return false;
+            if (!process.waitForReadyRead(30000)) return false; // generous: a sanitizer build starts slowly
         port = process.readLine().trimmed().toUShort();
         return port != 0;
     }

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+#include <utility>
+
 struct TShownPrompt {
     QString kind; // "inform", "confirm", "askText" or "pickContact"
     QString caption;
@@ -41,5 +44,49 @@ public:
         const std::optional<int> pick = pickAnswers.isEmpty() ? std::nullopt : pickAnswers.dequeue();
         if (!pick || *pick < 0 || *pick >= choices.size()) return std::nullopt;
         return choices.at(*pick).handle;
+    }
+
+    // ---- The extras' windows: recorded (in shown too, under kinds "newVersion", "splash", "profile",
+    // "groupPick") and answered from queues (empty: Cancel, box not ticked) ----
+    QQueue<bool> newVersionAnswers;
+    QList<TNewVersionRequest> newVersionBoxes;
+    QQueue<bool> splashAnswers;
+    QList<TSplashRequest> splashes;
+    QList<TProfileWindow> profiles;
+    QQueue<TGroupPickResult> groupPickAnswers;
+    QList<TGroupPickRequest> groupPicks;
+    // Runs while a window of the extras is open (the test plays timers that fire meanwhile).
+    std::function<void()> whileOpen;
+
+    bool ShowNewVersion(const TNewVersionRequest &request) override {
+        newVersionBoxes.append(request);
+        shown.append({QStringLiteral("newVersion"), request.caption, request.message, TIcon::None});
+        WhileOpen();
+        return newVersionAnswers.isEmpty() ? false : newVersionAnswers.dequeue();
+    }
+    bool ShowSplash(const TSplashRequest &request) override {
+        splashes.append(request);
+        shown.append({QStringLiteral("splash"), request.caption, request.text, TIcon::None});
+        WhileOpen();
+        return splashAnswers.isEmpty() ? false : splashAnswers.dequeue();
+    }
+    void ShowSkypeProfile(const TProfileWindow &window) override {
+        profiles.append(window);
+        shown.append({QStringLiteral("profile"), window.caption, QString(), TIcon::None});
+        WhileOpen();
+    }
+    TGroupPickResult PickContacts(const TGroupPickRequest &request) override {
+        groupPicks.append(request);
+        shown.append(
+            {QStringLiteral("groupPick"), request.caption, request.message.value_or(QString()), TIcon::None});
+        WhileOpen();
+        return groupPickAnswers.isEmpty() ? TGroupPickResult{} : groupPickAnswers.dequeue();
+    }
+
+private:
+    void WhileOpen() {
+        if (!whileOpen) return;
+        const std::function<void()> once = std::exchange(whileOpen, {});
+        once();
     }
 };

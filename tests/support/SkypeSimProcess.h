@@ -19,7 +19,7 @@ class TPrivateSessionBus {
 public:
     bool Start() {
         Daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        if (!Daemon.waitForStarted() || !Daemon.waitForReadyRead(5000)) return false;
+        if (!Daemon.waitForStarted() || !Daemon.waitForReadyRead(30000)) return false;
         const QByteArray address = Daemon.readLine().trimmed();
         return !address.isEmpty() && qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     }
@@ -50,7 +50,7 @@ public:
         if (!Process.waitForStarted()) return false;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 5000 && Process.state() == QProcess::Running) {
+        while (clock.elapsed() < 30000 && Process.state() == QProcess::Running) {
             OwnerName = QDBusConnection::sessionBus().interface()->serviceOwner(Service).value();
             if (!OwnerName.isEmpty()) return true;
             QThread::msleep(20);

@@ -1,8 +1,10 @@
 #pragma once
-// Small doubles shared by the tests: a clock set by hand and a LogFile switch held in memory.
+// Small doubles shared by the tests: a clock set by hand, a LogFile switch held in memory and a desktop
+// without a web browser.
 
 #include "shell/TraceLog.h"
 #include "sysutil/Clock.h"
+#include "sysutil/pvlUrl.h"
 
 class TTestClock final : public TClock {
 public:
@@ -21,4 +23,9 @@ public:
         on = value;
         ++stores;
     }
+};
+
+class TNoBrowser final : public TDefaultBrowserSource {
+public:
+    TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
 };

@@ -10,36 +10,46 @@ public:
     std::optional<TProcessList> list;
     std::optional<TProcessList> ReadProcesses() const override { return list; }
 };
+
+class TFixedBrowser final : public TDefaultBrowserSource {
+public:
+    TLaunchResult result = TLaunchResult::Launched;
+    mutable QStringList opened;
+    TLaunchResult OpenInBrowser(const QString &url) const override {
+        opened.append(url);
+        return result;
+    }
+};
 } // namespace
 
 class TstSysUtil : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void browserArguments_data() {
-        const QString url = QStringLiteral("http://example.com/a page?q=x y");
-        QTest::addColumn<QStringList>("command");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("%u alone") << QStringList{"firefox", "%u"} << QStringList{"firefox", url};
-        QTest::newRow("%U after options")
-            << QStringList{"chromium", "--new-window", "%U"} << QStringList{"chromium", "--new-window", url};
-        QTest::newRow("%f and arguments after it")
-            << QStringList{"b", "%f", "--tail"} << QStringList{"b", url, "--tail"};
-        QTest::newRow("%F") << QStringList{"b", "%F"} << QStringList{"b", url};
-        QTest::newRow("no field code: appended")
-            << QStringList{"browser", "-nohome"} << QStringList{"browser", "-nohome", url};
-        QTest::newRow("inside an argument")
-            << QStringList{"b", "--url=%u"} << QStringList{"b", "--url=" + url};
-        QTest::newRow("other codes dropped")
-            << QStringList{"b", "%i", "%c", "%k", "%u"} << QStringList{"b", url};
-        QTest::newRow("literal percent") << QStringList{"b", "100%%", "%u"} << QStringList{"b", "100%", url};
-        QTest::newRow("only the first code takes it")
-            << QStringList{"b", "%u", "%U"} << QStringList{"b", url};
+    // Only a browser that is there but cannot be started is worth telling the user about.
+    void launcherTellsOnlyOfAFailedStart_data() {
+        QTest::addColumn<TpvlUrl::TLaunchResult>("result");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("launched") << TpvlUrl::TLaunchResult::Launched << 0;
+        QTest::newRow("no browser") << TpvlUrl::TLaunchResult::NoBrowser << 0;
+        QTest::newRow("failed") << TpvlUrl::TLaunchResult::Failed << 1;
     }
-    void browserArguments() {
-        QFETCH(QStringList, command);
-        QFETCH(QStringList, expected);
-        QCOMPARE(BrowserArguments(command, QStringLiteral("http://example.com/a page?q=x y")), expected);
+    void launcherTellsOnlyOfAFailedStart() {
+        QFETCH(TpvlUrl::TLaunchResult, result);
+        QFETCH(int, messages);
+        TFixedBrowser source;
+        source.result = result;
+        TScriptedPrompts prompts;
+        TpvlUrl launcher(source, prompts);
+        launcher.Url = QStringLiteral("http://example.com/a page?q=x y");
+        QCOMPARE(launcher.LaunchDefaultBrowser(), result);
+        QCOMPARE(source.opened, QStringList{launcher.Url});
+        QCOMPARE(prompts.shown.size(), messages);
+        if (messages == 0) return;
+        QCOMPARE(prompts.shown[0].kind, QStringLiteral("inform"));
+        QCOMPARE(prompts.shown[0].caption, QStringLiteral("Orvi"));
+        QCOMPARE(prompts.shown[0].text, QStringLiteral("Couldn't launch default browser"));
+        QCOMPARE(prompts.shown[0].icon, TPrompts::TIcon::Error);
     }
 
     void unreadableProcessListIsReportedAndEmpty() {

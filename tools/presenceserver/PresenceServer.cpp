@@ -89,7 +89,13 @@ TPresenceServer::TPresenceServer(Options options) : options(std::move(options)) 
 }
 
 quint16 TPresenceServer::Listen(const QHostAddress &address, quint16 port) {
-    return server.listen(address, port);
+    auto *tcp = new TGuardedTcpServer(options.limits);
+    if (!tcp->listen(address, port)) {
+        delete tcp;
+        return 0;
+    }
+    server.bind(tcp); // the HTTP server takes it over
+    return tcp->serverPort();
 }
 
 QHttpServerResponse TPresenceServer::Update(const QHttpServerRequest &request) {

@@ -2,6 +2,8 @@
 // A small presence server: keeps the latest web status code of each user who sent a valid update and
 // shows it as JSON and as a badge. It can be told to fail, for tests of the program's fallback.
 
+#include "RequestGuard.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -18,6 +20,7 @@ public:
         QByteArray salt;
         QString versionFile; // served as /orviversion.txt; empty: not served
         int failFirst = 0;   // answer this many updates with 503 before accepting any
+        TRequestLimits limits;
     };
 
     explicit TPresenceServer(Options options);

@@ -30,20 +30,29 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption failFirst(QStringLiteral("fail-first"),
                                        QStringLiteral("Test control: answer the first N updates with 503."),
                                        QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({port, address, salt, versionFile, failFirst});
+    const QCommandLineOption requestTimeout(
+        QStringLiteral("request-timeout"),
+        QStringLiteral("Seconds a connection may take to send its next whole request (default 10)."),
+        QStringLiteral("S"), QStringLiteral("10"));
+    parser.addOptions({port, address, salt, versionFile, failFirst, requestTimeout});
     parser.process(app);
 
     bool portOk = false;
     const uint portNumber = parser.value(port).toUInt(&portOk);
     bool failOk = false;
     const int failCount = parser.value(failFirst).toInt(&failOk);
+    bool timeoutOk = false;
+    const int timeoutSeconds = parser.value(requestTimeout).toInt(&timeoutOk);
     const QHostAddress host(parser.value(address));
-    if (!portOk || portNumber > 65535 || !failOk || failCount < 0 || host.isNull()) {
-        std::fprintf(stderr, "presenceserver: bad --port, --address or --fail-first\n");
+    if (!portOk || portNumber > 65535 || !failOk || failCount < 0 || host.isNull() || !timeoutOk ||
+        timeoutSeconds < 1 || timeoutSeconds > 3600) {
+        std::fprintf(stderr, "presenceserver: bad --port, --address, --fail-first or --request-timeout\n");
         return 2;
     }
 
-    TPresenceServer server({parser.value(salt).toUtf8(), parser.value(versionFile), failCount});
+    TRequestLimits limits;
+    limits.requestTimeoutMs = timeoutSeconds * 1000;
+    TPresenceServer server({parser.value(salt).toUtf8(), parser.value(versionFile), failCount, limits});
     const quint16 listening = server.Listen(host, quint16(portNumber));
     if (listening == 0) {
         std::fprintf(stderr, "presenceserver: cannot listen on %s port %u\n", qPrintable(host.toString()),

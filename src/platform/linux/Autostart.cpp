@@ -1,11 +1,12 @@
 #include "platform/linux/Autostart.h"
 
-#include "platform/linux/DesktopEntry.h"
 #include "sysutil/SaveFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -17,7 +18,31 @@ QString RemoveEntry(const QString &path) {
     if (!file.exists() || file.remove()) return QString();
     return file.errorString();
 }
+
+// The Exec value, as written in the file, that runs exactly this program: quoted when it holds a reserved
+// character, with the escapes inside quotes, and every backslash doubled again because the value itself is
+// an escaped string; a literal percent sign is doubled so it is no field code.
+QString ExecLine(QString program) {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#`()");
+    program.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    const bool quote = program.isEmpty() || std::any_of(program.cbegin(), program.cend(),
+                                                        [](QChar c) { return reserved.contains(c); });
+    if (quote) {
+        QString quoted = QStringLiteral("\"");
+        for (const QChar c : program) {
+            if (QStringLiteral("\"`$\\").contains(c)) quoted += QLatin1Char('\\');
+            quoted += c;
+        }
+        program = quoted + QLatin1Char('"');
+    }
+    return program.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+}
 } // namespace
+
+QString TXdgAutostart::RunningProgram() {
+    return QCoreApplication::applicationFilePath();
+}
 
 TXdgAutostart::TXdgAutostart(QString program, QString machineFolder)
     : program(std::move(program)), machineFolder(std::move(machineFolder)) {}
@@ -41,7 +66,7 @@ QString TXdgAutostart::SetUserEntry(bool launch) {
                        "Comment=Web presence, auto-responder and call forwarding for Skype\n"
                        "Exec=%1\n"
                        "Terminal=false\n")
-            .arg(DesktopEntry::ExecLine({program}));
+            .arg(ExecLine(program));
     return SaveFileAtomically(path, entry.toUtf8());
 }
 

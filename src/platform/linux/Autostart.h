@@ -6,8 +6,9 @@
 
 class TXdgAutostart final : public TAutostart {
 public:
-    // The entry always starts the installed program, not whichever binary happens to run.
-    explicit TXdgAutostart(QString program = QStringLiteral(ORVI_INSTALLED_PATH),
+    // The entry starts the given program: by default the one running, which is the installed one when the
+    // program was installed. Taken at construction, so a package upgrade while it runs changes nothing.
+    explicit TXdgAutostart(QString program = RunningProgram(),
                            QString machineFolder = QStringLiteral("/etc/xdg/autostart"));
 
     QString SetUserEntry(bool launch) override;
@@ -15,6 +16,8 @@ public:
 
     // $XDG_CONFIG_HOME/autostart/orvi.desktop (~/.config when the variable is unset or relative).
     static QString UserEntryPath();
+    // The running program's absolute path, links resolved.
+    static QString RunningProgram();
 
 private:
     QString program;

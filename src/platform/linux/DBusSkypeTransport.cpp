@@ -7,6 +7,8 @@
 #include <QDBusServiceWatcher>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr const char *SkypePath = "/com/Skype";
 constexpr const char *SkypeInterface = "com.Skype.API";
@@ -66,10 +68,13 @@ int TDBusSkypeTransport::Broadcast() {
     // Asked afresh: the owner-change signal may still be on its way.
     Owner = Bus.interface()->serviceOwner(SkypeService).value();
     if (Owner.isEmpty()) return 0;
+    // Skype answers every NAME anew, with its announcements after it: attached already, or still
+    // waiting for its answer, the program has nothing to ask.
+    if (Owner == AttachedOwner || AskingOwner()) return 1;
     // Skype holds the NAME answer while it asks its user, so the call must not block; the default
-    // D-Bus time-out (25 s) bounds the wait, and the program broadcasts again meanwhile anyway.
+    // D-Bus time-out (25 s) bounds the wait.
     auto *watcher = new QDBusPendingCallWatcher(Bus.asyncCall(InvokeMessage(Owner, "NAME " + AppName)), this);
-    NameCalls.append(watcher);
+    NameCalls.append({watcher, Owner});
     connect(watcher, &QDBusPendingCallWatcher::finished, this, &TDBusSkypeTransport::TakeNameAnswer);
     // The watcher is the context: once the answer has come, the pending report can no longer fire.
     const QString owner = Owner;
@@ -92,7 +97,7 @@ bool TDBusSkypeTransport::Send(const TSkypeWindow &skypeWindow, const QByteArray
     // notifications inside their own send. Only this command's reply is handed over before
     // returning. Skype sends Notify without waiting for an answer, so the two sides cannot wait
     // on each other.
-    const QDBusMessage reply = Bus.call(InvokeMessage(skypeWindow, text), QDBus::Block, SendTimeoutMs);
+    const QDBusMessage reply = Bus.call(InvokeMessage(skypeWindow, text), QDBus::Block, SendTimeLimitMs);
     if (reply.type() != QDBusMessage::ReplyMessage) return false;
     const QString answer =
         reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
@@ -104,19 +109,30 @@ void TDBusSkypeTransport::Notified(const QString &sender, const QString &text) {
     if (Owner.isEmpty() || sender != Owner) return;
     // Skype announces itself right after its NAME answer, but Qt may queue the answer's signal
     // behind these calls; the answer is taken first, as it came first.
-    for (QDBusPendingCallWatcher *call : QList(NameCalls))
-        if (call->isFinished()) TakeNameAnswer(call);
+    for (const TNameCall &call : QList(NameCalls))
+        if (call.Watcher->isFinished()) TakeNameAnswer(call.Watcher);
+    // Skype forgets the programs it let in when its user logs out; the next user is asked anew.
+    if (text == QLatin1String("CONNSTATUS LOGGEDOUT") && sender == AttachedOwner) AttachedOwner.clear();
     if (CopyData) CopyData(sender, text.toUtf8());
 }
 
 void TDBusSkypeTransport::OwnerChanged(const QString &oldOwner, const QString &newOwner) {
     Owner = newOwner;
+    if (oldOwner == AttachedOwner) AttachedOwner.clear();
     if (!oldOwner.isEmpty()) Report(oldOwner, SkypeAttachStatus::NotAvailable);
     if (!newOwner.isEmpty()) Report(newOwner, SkypeAttachStatus::Available);
 }
 
+bool TDBusSkypeTransport::AskingOwner() const {
+    return std::any_of(NameCalls.begin(), NameCalls.end(),
+                       [this](const TNameCall &call) { return call.Owner == Owner; });
+}
+
 void TDBusSkypeTransport::TakeNameAnswer(QDBusPendingCallWatcher *call) {
-    if (!NameCalls.removeOne(call)) return; // taken already
+    const auto taken = std::find_if(NameCalls.begin(), NameCalls.end(),
+                                    [call](const TNameCall &pending) { return pending.Watcher == call; });
+    if (taken == NameCalls.end()) return; // taken already
+    NameCalls.erase(taken);
     const QDBusMessage reply = call->reply();
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         NameAnswered(reply.service(), reply.arguments().constFirst().toString());
@@ -124,9 +140,13 @@ void TDBusSkypeTransport::TakeNameAnswer(QDBusPendingCallWatcher *call) {
 }
 
 void TDBusSkypeTransport::NameAnswered(const QString &sender, const QString &answer) {
-    if (answer == QLatin1String("OK"))
+    if (answer == QLatin1String("OK")) {
+        AttachedOwner = sender;
         Report(sender, SkypeAttachStatus::Success);
-    else if (answer.startsWith(QLatin1String("ERROR")))
+        return;
+    }
+    if (sender == AttachedOwner) AttachedOwner.clear();
+    if (answer.startsWith(QLatin1String("ERROR")))
         Report(sender, SkypeAttachStatus::Refused);
     else if (answer == QLatin1String("CONNSTATUS OFFLINE"))
         Report(sender, SkypeAttachStatus::NotAvailable);

@@ -1,14 +1,11 @@
 #pragma once
-// The default browser of an XDG desktop: the default application for text/html named in the
-// mimeapps.list files, and the Exec line of its desktop entry.
+// The default browser of an XDG desktop, found and started by GIO: the default handler of http
+// addresses, else of text/html, by the whole rule set (the user's and the system's mimeapps.list
+// defaults and added associations, then the applications that declare the type).
 
 #include "sysutil/pvlUrl.h"
 
 class TXdgDefaultBrowser final : public TDefaultBrowserSource {
 public:
-    std::optional<QStringList> BrowserCommand() const override;
-
-    // The mimeapps.list files in the order they are consulted (user's before the system's, the desktop's
-    // own list before the common one).
-    static QStringList MimeAppsFiles();
+    TLaunchResult OpenInBrowser(const QString &url) const override;
 };

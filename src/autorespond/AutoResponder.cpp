@@ -1,0 +1,200 @@
+// The chat-message intake and the rules that answer messages and calls.
+
+#include "autorespond/AutoResponder.h"
+
+#include "contacts/ContactBook.h"
+#include "settings/SettingsStore.h"
+#include "shell/SharedState.h"
+#include "shell/TraceLog.h"
+#include "skype/SkypeControl.h"
+#include "skype/SkypeNames.h"
+#include "sysutil/Clock.h"
+
+#include <stdexcept>
+
+namespace {
+bool SameName(const QByteArray &a, const QString &b) {
+    return SameText(QString::fromUtf8(a), b);
+}
+
+// Skype's words for a user who is there; every other status counts as away, an empty one included.
+bool IsAway(const QByteArray &status) {
+    return !SameName(status, QStringLiteral("ONLINE")) && !SameName(status, QStringLiteral("SKYPEME"));
+}
+} // namespace
+
+TAutoResponder::TAutoResponder(TSettingsStore &settings, TSharedState &state, const TContactBook &contacts,
+                               TSkypeControl &skype, TTraceLog &log, TSentMessages &sentMessages,
+                               const TClock &clock, TPrompts &prompts, TAutoResponderView &view)
+    : settings(settings), state(state), contacts(contacts), skype(skype), log(log),
+      sentMessages(sentMessages), clock(clock), prompts(prompts), view(view) {}
+
+TXMLAutoRespondType TAutoResponder::AutoRespond() const {
+    return settings.CurrentOwner().AutoRespond();
+}
+
+// Every message the program sends comes back as a chat message from the user, who is on no contact
+// list of their own: without this the user would be answered.
+bool TAutoResponder::IsCurrentUser(const QByteArray &name) const {
+    return SameName(name, settings.CurrentOwner().SkypeHandle()) ||
+           (!state.CurrentUserHandle.isEmpty() && SameName(name, QString::fromUtf8(state.CurrentUserHandle)));
+}
+
+void TAutoResponder::SkypeControl1ChatMsgInfo(int chatMsgId, TSkypeChatMsgProperty property,
+                                              const QByteArray &value) {
+    std::optional<TXMLCHATMSGType> found;
+    Guarded(log, [&] { found = TakeRecord(chatMsgId); });
+    if (!found) return;
+    const TXMLCHATMSGType record = *found;
+    // Only these two are kept. A property word Skype's table does not know arrives as CHATNAME and so
+    // can never be stored as a sender or a text.
+    if (property == cmFromHandle) record.SetFROM_HANDLE(QString::fromUtf8(value));
+    if (property == cmBody) record.SetBODY(QString::fromUtf8(value));
+    if (record.FROM_HANDLE().isEmpty() && record.BODY().isEmpty()) {
+        skype.GetChatMessageProperty(chatMsgId, cmFromHandle);
+        skype.GetChatMessageProperty(chatMsgId, cmBody);
+        return;
+    }
+    Guarded(log, [&] {
+        if (!Sync.ExtractSyncURL) return;
+        const QByteArray address = Sync.ExtractSyncURL(record.BODY().toUtf8());
+        if (!address.isEmpty()) record.SetOrviSyncURL(QString::fromUtf8(address));
+    });
+    bool consumed = false;
+    Guarded(log, [&] { consumed = OfferToSync(record); });
+    if (consumed || property != cmFromHandle) return;
+    if (IsInCallWith(record.FROM_HANDLE().toUtf8())) return;
+    Guarded(log, [&] { AnswerMessage(record, value); });
+}
+
+TXMLCHATMSGType TAutoResponder::TakeRecord(int chatMsgId) {
+    DropOldRecords();
+    const TXMLIMStackType stack = settings.WorkingDocument().IMStack();
+    lastTouched.insert(chatMsgId, clock.NowMs());
+    if (const std::optional<TXMLCHATMSGType> record = stack.Item(stack.IndexOfChatMessage(chatMsgId)))
+        return *record;
+    const TXMLCHATMSGType record = stack.Add();
+    RequireWritten(record.SetChatMsgID(chatMsgId));
+    return record;
+}
+
+// A record whose last notification and answer lie more than the answer window back is done with:
+// nothing reads it any more, and a busy day would otherwise fill the list.
+void TAutoResponder::DropOldRecords() {
+    const qint64 now = clock.NowMs();
+    const TXMLIMStackType stack = settings.WorkingDocument().IMStack();
+    for (auto it = lastTouched.begin(); it != lastTouched.end();) {
+        if (now - it.value() <= AnswerWindowMs) {
+            ++it;
+            continue;
+        }
+        stack.Delete(stack.IndexOfChatMessage(it.key()));
+        it = lastTouched.erase(it);
+    }
+}
+
+// Synchronized browsing sees a message once both sender and text are known; true when it took it.
+bool TAutoResponder::OfferToSync(const TXMLCHATMSGType &record) {
+    const QByteArray sender = record.FROM_HANDLE().toUtf8();
+    const QByteArray body = record.BODY().toUtf8();
+    if (sender.isEmpty() || body.isEmpty() || IsCurrentUser(sender)) return false;
+    for (const auto &handler : {Sync.HandleSyncInvite, Sync.HandleSyncTerminate, Sync.HandleSyncAccept})
+        if (handler && handler(body)) return true;
+    const QByteArray address = record.OrviSyncURL().toUtf8();
+    if (address.isEmpty()) return false;
+    if (Sync.ApplySyncURL) Sync.ApplySyncURL(sender, address);
+    RequireWritten(record.SetOrviSyncURL(QString()));
+    return true;
+}
+
+void TAutoResponder::AnswerMessage(const TXMLCHATMSGType &record, const QByteArray &sender) {
+    if (!AutoRespond().AutoRespond_Enabled() || AnsweredRecently(record) || IsCurrentUser(sender)) return;
+    // The partner of a synchronized browsing session is never answered.
+    if (state.SyncState == TSharedState::TSyncState::On &&
+        SameName(sender, QString::fromUtf8(state.SyncPartner)))
+        return;
+    const std::optional<TXMLRespondRuleType> rule = ChooseRule(TKind::IM, sender);
+    if (!rule) return;
+    const QString text = ResponseText(*rule);
+    // Marked before the send, whose reply is handled inside it; taken back when nothing went out.
+    const QString before = record.TIMESTAMP();
+    RequireWritten(record.SetTIMESTAMP(QString::number(clock.NowMs())));
+    if (!Answer(sender, text)) record.SetTIMESTAMP(before);
+}
+
+void TAutoResponder::AnswerCall(int callId, const TXMLCallType &record, TSkypeCallProperty property,
+                                const QByteArray &value) {
+    if (!AutoRespond().AutoRespond_Enabled() || property != cpPartnerHandle) return;
+    // Calls the user placed, and telephone numbers, are never answered.
+    if (record.Orvi_Str1() == QLatin1String("OUTGOING") || value.contains('+')) return;
+    Guarded(log, [&] {
+        if (IsCurrentUser(value)) return;
+        const std::optional<TXMLRespondRuleType> rule = ChooseRule(TKind::Call, value);
+        if (!rule) return;
+        Answer(value, ResponseText(*rule));
+        // The value's own blank comes on top of the separating one: "STATUS  FINISHED".
+        skype.SetCallProperty(callId, cpStatus, " FINISHED");
+    });
+}
+
+std::optional<TXMLRespondRuleType> TAutoResponder::ChooseRule(TKind kind, const QByteArray &name) const {
+    const TAutoRespondRules rules = RulesOf(AutoRespond());
+    const bool im = kind == TKind::IM;
+    const TXMLRespondRuleType &stranger = rules[im ? arIMNotOnContacts : arCallNotOnContacts];
+    const TXMLRespondRuleType &onCall = rules[im ? arIMOnCall : arCallOnCall];
+    const TXMLRespondRuleType &away = rules[im ? arIMAway : arCallAway];
+    if (stranger.Enabled() && contacts.FindContactByHandle(QString::fromUtf8(name)) < 0) return stranger;
+    if (onCall.Enabled() && state.OnCall) return onCall;
+    if (away.Enabled() && IsAway(state.LastSkypeStatus)) return away;
+    return std::nullopt;
+}
+
+QString TAutoResponder::ResponseText(const TXMLRespondRuleType &rule) const {
+    return QLatin1String(Prefix) + MessageAt(rule.MessagePointer());
+}
+
+bool TAutoResponder::Answer(const QByteArray &recipient, const QString &text) {
+    switch (sentMessages.SendMessageOnce(recipient, text, HoldSeconds)) {
+    case TSentMessages::TResult::Sent:
+    case TSentMessages::TResult::Held:
+        return true;
+    case TSentMessages::TResult::Refused:
+        log.WriteLog(QStringLiteral("Auto response not sent: ") + CommandNameProblem(recipient));
+        return false;
+    case TSentMessages::TResult::Failed:
+        log.WriteLog(QStringLiteral("Auto response not sent: Skype could not be reached"));
+        return false;
+    }
+    return false;
+}
+
+bool TAutoResponder::IsInCallWith(const QByteArray &name) const {
+    try {
+        const TXMLCallStackType calls = settings.WorkingDocument().CallStack();
+        for (int i = 0; i < calls.Count(); ++i) {
+            const TXMLCallType call = *calls.Item(i);
+            if (SameName(name, call.PARTNER_HANDLE()) &&
+                SameText(call.STATUS(), QStringLiteral("INPROGRESS")))
+                return true;
+        }
+    } catch (...) {
+        Guarded(log, [&] { log.WriteLog(QStringLiteral("Exception")); });
+    }
+    return false;
+}
+
+// TIMESTAMP is the clock's 64-bit millisecond count; one that does not read as a number was never
+// written by an answer, so the message counts as not answered.
+bool TAutoResponder::AnsweredRecently(const TXMLCHATMSGType &record) const {
+    bool ok = false;
+    const qint64 answered = record.TIMESTAMP().toLongLong(&ok);
+    if (!ok) return false;
+    const qint64 age = clock.NowMs() - answered;
+    return age >= 0 && age < AnswerWindowMs;
+}
+
+QString TAutoResponder::MessageAt(int index) const {
+    const std::optional<QString> text = AutoRespond().ResponseMessages().Item(index);
+    if (!text) throw std::out_of_range("no such response message");
+    return *text;
+}

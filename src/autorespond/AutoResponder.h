@@ -1,0 +1,149 @@
+#pragma once
+// The auto-responder: the intake of Skype's chat-message notifications (recorded, completed by asking
+// Skype for sender and text, offered to synchronized browsing), the rules that answer instant messages
+// and calls with the owner's stored texts, and the editing of those texts and rules on the Auto
+// Responder page. The main window forwards events and clicks here; the page shows PageState().
+
+#include "autorespond/ResponseDefaults.h"
+#include "autorespond/SentMessages.h"
+#include "skype/SkypeControlConst.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class TClock;
+class TContactBook;
+class TPrompts;
+class TSettingsStore;
+class TSkypeControl;
+class TTraceLog;
+struct TSharedState;
+
+// What the main window does for the auto-responder.
+class TAutoResponderView {
+public:
+    virtual ~TAutoResponderView() = default;
+    // The window refresh after a settings change (the page then shows PageState()).
+    virtual void RefreshWindow() = 0;
+    virtual void SaveSettings() = 0;
+    // Puts the container window in its normal state (not minimized).
+    virtual void ShowWindowNormal() = 0;
+};
+
+// Synchronized browsing's part of the intake. Each is empty until that feature assigns it; an empty
+// one finds nothing and consumes nothing.
+struct TSyncHooks {
+    // The address an Address message carries, or empty.
+    std::function<QByteArray(const QByteArray &body)> ExtractSyncURL;
+    // Each returns true when the body carried its marker: the message is then consumed.
+    std::function<bool(const QByteArray &body)> HandleSyncInvite;
+    std::function<bool(const QByteArray &body)> HandleSyncTerminate;
+    std::function<bool(const QByteArray &body)> HandleSyncAccept;
+    std::function<void(const QByteArray &sender, const QByteArray &address)> ApplySyncURL;
+};
+
+// The states of the page's seven check boxes: the master switch and the rules by TAutoRespondRule.
+struct TAutoResponderChecks {
+    bool master = false;
+    std::array<bool, AutoRespondRuleCount> rules{};
+    friend bool operator==(const TAutoResponderChecks &, const TAutoResponderChecks &) = default;
+};
+
+// What the Auto Responder page shows.
+struct TAutoResponderPageState {
+    QStringList messages; // the message menu, in list order
+    TAutoResponderChecks checks;
+    std::array<QString, AutoRespondRuleCount> ruleTexts; // the text each rule sends
+    QString selectedText;                                // the message being edited
+};
+
+class TAutoResponder {
+public:
+    static constexpr int AnswerWindowMs = 60000;
+    static constexpr int HoldSeconds = 60;
+    static constexpr char Prefix[] = "[Auto Response]: ";
+    // The name of the master list's picker; the six rules' pickers are "Pop" + the rule's control name.
+    static constexpr char MasterListPicker[] = "PopARMsgs";
+
+    // Every reference must outlive the auto-responder.
+    TAutoResponder(TSettingsStore &settings, TSharedState &state, const TContactBook &contacts,
+                   TSkypeControl &skype, TTraceLog &log, TSentMessages &sentMessages, const TClock &clock,
+                   TPrompts &prompts, TAutoResponderView &view);
+
+    TSyncHooks Sync;
+
+    // Handler of OnChatMsgInfo, after the window wrote its trace line.
+    void SkypeControl1ChatMsgInfo(int chatMsgId, TSkypeChatMsgProperty property, const QByteArray &value);
+    // The last step of the call handler for every CALL notification no other feature took: answers a
+    // caller by the call rules and ends the call. Record is the call's record in the CallStack.
+    void AnswerCall(int callId, const TXMLCallType &record, TSkypeCallProperty property,
+                    const QByteArray &value);
+    // Whether the user is in a call in progress with that person.
+    bool IsInCallWith(const QByteArray &name) const;
+    // Whether the chat message was answered less than a minute ago.
+    bool AnsweredRecently(const TXMLCHATMSGType &record) const;
+
+    // The Auto Responder page.
+    // The window refresh's part: puts defaults into an empty list, repairs the pointers and the
+    // selection, and returns what the page shows. Throws when the settings cannot be written.
+    TAutoResponderPageState RefreshResponseMessages();
+    // A check box was clicked: all seven states go to the settings.
+    void SaveAutoRespondSettings(const TAutoResponderChecks &checks);
+    // A picker's menu opens (the picker's component name).
+    void MessagePickerDrop(const QString &pickerName);
+    // A message was chosen from the menu of that picker (ActiveMessagePicker() for a menu click).
+    void ChooseResponseMessage(int index, const QString &pickerName, const TAutoResponderChecks &checks);
+    void btnEditARMsgClick();
+    void btnAddARMsgClick();
+    void btnDeleteARMsgClick();
+    void elResetMessagesClick();
+    void ElTabAutoresponderShow();
+
+    int SelectedMessage() const { return selectedMessage; }
+    const QString &ActiveMessagePicker() const { return activeMessagePicker; }
+
+private:
+    enum class TKind { IM, Call };
+
+    TXMLAutoRespondType AutoRespond() const;
+    bool IsCurrentUser(const QByteArray &name) const;
+    // The rule that answers this person now, if any; the caller has checked the master switch.
+    std::optional<TXMLRespondRuleType> ChooseRule(TKind kind, const QByteArray &name) const;
+    // "[Auto Response]: " and the rule's text; throws when its pointer is outside the list.
+    QString ResponseText(const TXMLRespondRuleType &rule) const;
+    // Sends the text; false when it neither went out nor was held (not reached, or refused).
+    bool Answer(const QByteArray &recipient, const QString &text);
+
+    // Intake steps.
+    TXMLCHATMSGType TakeRecord(int chatMsgId);
+    void DropOldRecords();
+    bool OfferToSync(const TXMLCHATMSGType &record);
+    void AnswerMessage(const TXMLCHATMSGType &record, const QByteArray &sender);
+
+    // Page steps.
+    void RefreshAndSave();
+    QString MessageAt(int index) const;
+
+    TSettingsStore &settings;
+    TSharedState &state;
+    const TContactBook &contacts;
+    TSkypeControl &skype;
+    TTraceLog &log;
+    TSentMessages &sentMessages;
+    const TClock &clock;
+    TPrompts &prompts;
+    TAutoResponderView &view;
+
+    // When each recorded chat message was last notified or answered, so that records past the answer
+    // window can be dropped.
+    QHash<int, qint64> lastTouched;
+    // The message shown for editing, and the picker whose menu opened last.
+    int selectedMessage = 0;
+    QString activeMessagePicker;
+};

@@ -51,6 +51,7 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
     ConnectCallControls();
     ConnectPresenceControls();
     ConnectAutoResponderControls();
+    ConnectBrowser(services.prompts);
     AskPresenceNotice = [&prompts = services.prompts](const QString &caption, const QString &text) {
         return prompts.ShowSplash({TSplashKind::Notice, caption, text});
     };
@@ -152,13 +153,6 @@ void TMainForm::FirstTimeSteps() {
     Tmrfirsttime.start();
 }
 
-void TMainForm::LoadBrowserStartPage() {
-    if (ElTabOrviCommunity->property("Tag").toInt() != 0) return;
-    ElTabOrviCommunity->setProperty("Tag", 1);
-    log.WriteLog(QStringLiteral("1.5-  Loading the Orvi WebPage browser?:"));
-    // The start page itself is loaded by the browser once the page has one.
-}
-
 void TMainForm::ApplyOwnerSettings() {
     Guarded(log, [&] { modes.LookUpTabIndexes(); });
     try {
@@ -201,7 +195,7 @@ void TMainForm::SetContainerCaption(const QString &caption) {
 
 void TMainForm::AcceptWebCommand(const QString &text) {
     log.WriteLog(QStringLiteral("AcceptWebCommand: ") + text);
-    if (!state.SkypeConnected) supervisor.StartAttachCycle();
+    PageCommands->AcceptWebCommand(text);
 }
 
 void TMainForm::CloseSequence() {

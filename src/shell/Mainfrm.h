@@ -5,6 +5,8 @@
 
 #include "autorespond/AutoResponder.h"
 #include "autorespond/SentMessages.h"
+#include "browser/BrowserNavigation.h"
+#include "browser/WebCommands.h"
 #include "calls/CallForwarding.h"
 #include "calls/CallTracker.h"
 #include "calls/MuteKeeper.h"
@@ -26,6 +28,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -256,6 +259,11 @@ private:
     void StartVersionAndSplashTimers();
     void FirstTimeSteps();
     void LoadBrowserStartPage();
+    // Browsing (MainfrmBrowser.cpp): the page's controls, the menu links and the view made when needed.
+    void ConnectBrowser(TPrompts &prompts);
+    bool SendPageMessage(const QByteArray &user, const QString &text, int holdSeconds);
+    TBrowserView *MakeWebBrowser();
+    void ElTabOrviCommunityShow();
     // Session view.
     void ShowConnection(bool connected) override;
     void SetContainerCaption(const QString &caption) override;
@@ -297,6 +305,9 @@ private:
     bool closing = false;
 
 public:
+    TBrowserNavigation Browsing{settings, state, log, browser};
+    // Page commands; made with the browsing controls.
+    std::unique_ptr<TWebCommands> PageCommands;
     TPresenceModel Presence;
     TContactBook Contacts{settings, SkypeControl1, log};
     TAutoResponder AutoResponder;

@@ -116,6 +116,7 @@ void TMainForm::SkypeControl1Pong() {
     Guarded(log, [&] {
         log.WriteLog(QStringLiteral("SkypeControl1Pong"));
         supervisor.Pong();
+        PageCommands->Pong();
     });
 }
 
@@ -165,6 +166,7 @@ void TMainForm::SkypeControl1CopyData(const QByteArray &rawData) {
     Guarded(log, [&] {
         log.WriteLog(QStringLiteral("SkypeControl1CopyData: ") + Text(rawData));
         supervisor.CopyData(rawData);
+        PageCommands->RawMessage(rawData);
     });
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // A main window inside its container, built on the fake Skype transport, scripted prompts, a hand-set
-// clock, a recording start-up entry and no web browser, with its settings and trace log in a temporary
-// folder. Presence updates go to ORVI_PRESENCE_URL and the version check to ORVI_SITE_URL; unset, to a
-// loopback port that refuses them, so that no test reaches the internet. The presence notice is recorded
-// and answered from noticeAnswer.
+// clock, a recording start-up entry, no default web browser and a fake embedded one, with its settings
+// and trace log in a temporary folder. Presence updates go to ORVI_PRESENCE_URL and the version check to
+// ORVI_SITE_URL; unset, to a loopback port that refuses them, so that no test reaches the internet. The
+// presence notice is recorded and answered from noticeAnswer.
 
+#include "FakeBrowserView.h"
 #include "FakeSkypeTransport.h"
 #include "ScriptedPrompts.h"
 #include "TestDoubles.h"
@@ -93,6 +94,8 @@ public:
             container->CreateMainForm(services);
             form = container->MainForm();
         }
+        // No web engine in window tests: the browser page browses with a fake view.
+        form->Browsing.MakeView = [this] { return &browserView; };
         form->AskPresenceNotice = [this](const QString &caption, const QString &text) {
             notices.append({caption, text});
             return noticeAnswer;
@@ -127,6 +130,7 @@ public:
     TNoBrowser browser;
     QList<TShownNotice> notices;
     bool noticeAnswer = false;
+    TFakeBrowserView browserView;
     std::unique_ptr<TContainerForm> container;
     std::unique_ptr<TMainForm> ownForm;
     TMainForm *form = nullptr;

@@ -1,0 +1,148 @@
+// The Browser Sync page's browsing, the community buttons and the menu's site links. Each handler hands
+// over to the browsing object; the web engine is made here, the first time the program browses.
+
+#include "shell/Mainfrm.h"
+
+#include "browser/BrowserPage.h"
+#include "browser/FavoritesDialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLibrary>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <algorithm>
+
+void TMainForm::ConnectBrowser(TPrompts &prompts) {
+    PageCommands = std::make_unique<TWebCommands>(SkypeControl1, settings, state, Contacts, prompts, log);
+    PageCommands->SendMessageOnce = [this](const QByteArray &user, const QString &text, int holdSeconds) {
+        return SendPageMessage(user, text, holdSeconds);
+    };
+    PageCommands->StartAttachCycle = [this] { supervisor.StartAttachCycle(); };
+    PageCommands->ShowSkypeProfile = [this](const QByteArray &user) { ShowSkypeProfile(user); };
+    PageCommands->OfferSkypeDownload = [this] {
+        browser.Url = QStringLiteral("https://www.skype.com/en/get-skype/");
+        browser.LaunchDefaultBrowser();
+        Q_EMIT ContainerFrontRequested();
+    };
+
+    TBrowserPage *page = ElTabOrviCommunity;
+    Browsing.MakeView = [this] { return MakeWebBrowser(); };
+    TBrowserPageHooks &hooks = Browsing.Hooks;
+    hooks.ShowAddress = [page](const QString &address) { page->TBXCmbAddress->setEditText(address); };
+    hooks.AddHistoryEntry = [page](const QString &address) {
+        const QString shown = page->TBXCmbAddress->currentText();
+        page->TBXCmbAddress->addItem(address);
+        page->TBXCmbAddress->setEditText(shown);
+    };
+    hooks.ShowFavorites = [page](const QStringList &favorites) { page->SetFavorites(favorites); };
+    hooks.EnableCommand = [page](int command, bool enable) {
+        (command == TBrowserView::CommandBack ? page->actBack : page->actForward)->setEnabled(enable);
+    };
+    hooks.ShowBrowserTab = [this] {
+        SaveSettings();
+        UpdateTabs();
+        ElPageControl1->setCurrentWidget(ElTabOrviCommunity);
+    };
+    hooks.EditFavorites = [this](const QStringList &favorites) {
+        return TRemoveFavoritesForm::Ask(favorites, window());
+    };
+    hooks.OpenMail = [](const QString &mailto) { QDesktopServices::openUrl(QUrl(mailto)); };
+    hooks.ForeignAddress = [this](const QString &text) { AcceptWebCommand(text); };
+    hooks.SaveSettings = [this] { SaveSettings(); };
+    page->actBack->setEnabled(false);
+    page->actForward->setEnabled(false);
+
+    const auto on = [this](QAction *action, auto work) {
+        connect(action, &QAction::triggered, this, [this, work] { Guarded(log, work); });
+    };
+    on(page->actBack, [this] { Browsing.Back(); });
+    on(page->actForward, [this] { Browsing.Forward(); });
+    on(page->actStop, [this] { Browsing.Stop(); });
+    on(page->actRefresh, [this] { Browsing.Refresh(); });
+    on(page->actHome, [this] { Browsing.GoHome(); });
+    on(page->actGo, [this, page] { Browsing.GoToAddressBox(page->TBXCmbAddress->currentText()); });
+    on(page->TBXAddFavorite, [this, page] { Browsing.AddFavorite(page->TBXCmbAddress->currentText()); });
+    on(page->TBXRemoveFavorite, [this] { Browsing.EditFavorites(); });
+    connect(page, &TBrowserPage::AddressAccepted, this, [this, page] {
+        Guarded(log, [&] { Browsing.GoToAddressBox(page->TBXCmbAddress->currentText()); });
+    });
+    connect(page, &TBrowserPage::FavoriteChosen, this,
+            [this](const QString &address) { Guarded(log, [&] { Browsing.NavigateTo(address); }); });
+
+    using TPage = TBrowserNavigation::TCommunityPage;
+    on(TBXItem1, [this] { Browsing.ShowCommunityPage(TPage::OrviCommunity); });
+    on(TBXItem2, [this] { Browsing.ShowCommunityPage(TPage::SkypeCommunity); });
+    connect(page->BtnOrviWebTools, &QToolButton::clicked, this,
+            [this] { Guarded(log, [&] { Browsing.ShowCommunityPage(TPage::WebTools); }); });
+    using TLink = TBrowserNavigation::TSiteLink;
+    on(TBMnuGoToOrvi, [this] { Browsing.OpenSiteLink(TLink::GoToOrvi); });
+    on(TBMnuSupForum, [this] { Browsing.OpenSiteLink(TLink::SupportForum); });
+    on(TBMnuFAQ, [this] { Browsing.OpenSiteLink(TLink::Faq); });
+    on(TBMnuGetSkypeOUTCredits, [this] { Browsing.OpenSiteLink(TLink::SkypeOutCredits); });
+    on(TBMnuReportBug, [this] { Browsing.OpenSiteLink(TLink::ReportBug); });
+
+    connect(ElPageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (ElPageControl1->currentWidget() == ElTabOrviCommunity) ElTabOrviCommunityShow();
+    });
+}
+
+void TMainForm::LoadBrowserStartPage() {
+    // The start page is asked for now; the web engine goes there when the page is first shown.
+    Browsing.StartPageAtCreation();
+}
+
+void TMainForm::ElTabOrviCommunityShow() {
+    Guarded(log, [&] {
+        Browsing.BrowserTabShown();
+        if (window()->isVisible()) window()->showMaximized();
+    });
+    ShowBrowserSyncHelp();
+}
+
+TBrowserView *TMainForm::MakeWebBrowser() {
+    log.WriteLog(QStringLiteral("Browser: starting the web engine"));
+    using TCreate = TBrowserView *(*)(QWidget * parent, QWidget * *widget);
+    TCreate create = nullptr;
+    QString error;
+    for (const QString &path :
+         {QCoreApplication::applicationDirPath() + QStringLiteral("/liborvi_webengine.so"),
+          QStringLiteral(ORVI_WEBENGINE_MODULE)}) {
+        QLibrary module(path);
+        if ((create = reinterpret_cast<TCreate>(module.resolve("OrviCreateWebBrowser")))) break;
+        error = module.errorString();
+    }
+    if (!create) {
+        log.WriteLog(QStringLiteral("Browser: no web engine: ") + error);
+        return nullptr;
+    }
+    QWidget *widget = nullptr;
+    TBrowserView *view = create(ElTabOrviCommunity, &widget);
+    view->OnNewWindowLink = [this](const QUrl &url) {
+        Guarded(log, [&] {
+            browser.Url = url.toString();
+            browser.LaunchDefaultBrowser();
+        });
+    };
+    view->OnDownloadRefused = [this](const QUrl &url) {
+        Guarded(log, [&] { log.WriteLog(QStringLiteral("Browser: download refused: ") + url.toString()); });
+    };
+    ElTabOrviCommunity->SetBrowserView(widget);
+    return view;
+}
+
+bool TMainForm::SendPageMessage(const QByteArray &user, const QString &text, int holdSeconds) {
+    // A message that went out is the new last entry of the list; a held one adds nothing.
+    const QList<TSentMessageItem> before = sentMessages.Items();
+    sentMessages.SendMessageOnce(user, text, holdSeconds);
+    const QList<TSentMessageItem> &after = sentMessages.Items();
+    if (after.isEmpty()) return false;
+    const TSentMessageItem &last = after.last();
+    return std::none_of(before.begin(), before.end(), [&](const TSentMessageItem &item) {
+        return item.Recipient == last.Recipient && item.MessageText == last.MessageText &&
+               item.SentTick == last.SentTick;
+    });
+}

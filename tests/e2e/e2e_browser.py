@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""End-to-end run of the Browser Sync page: orvi under Xvfb against skypesim, with the product site
+served on loopback by this script. The web engine must not start until the user browses; the
+"Orvi Community" button then shows the page served here. Resident memory is reported before and
+after. A page command handed to a second copy runs in the first.
+
+Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_browser.py --build BUILD --source SRC [--shots DIR]
+"""
+
+import http.server
+import os
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from orvi_e2e import check, find_named, run_main, wait_for  # noqa: E402
+
+PAGES = {
+    "/": b"<html><head><title>Orvi community</title></head><body style='font-family:sans-serif'>"
+         b"<h1>Orvi community, served on loopback</h1><p>The embedded browser shows this page.</p>"
+         b"<p><a href='/second.html'>Second page</a></p></body></html>",
+    "/second.html": b"<html><head><title>Second</title></head><body><h1>Second page</h1></body></html>",
+}
+
+
+class Site:
+    """The product site on loopback, recording the paths asked for."""
+
+    def __init__(self):
+        self.requested = []
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                site.requested.append(self.path)
+                body = PAGES.get(self.path)
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                body = body or b"<html><body>none</body></html>"
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS"):
+                return int(line.split()[1])
+    return 0
+
+
+def press(s, name):
+    """Clicks the control where it is on the screen. (Its accessible action would wait for the help
+    window that showing the Browser Sync page opens, and time out.)"""
+    import pyatspi
+    item = wait_for(lambda: find_named(name), 20, step=0.25)
+    if item is None:
+        return False
+    box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if box.width <= 0 or box.height <= 0:
+        return False
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                    "click", "1"], env=s.env)
+    return True
+
+
+def close_help_screen(s):
+    """The Browser Sync help screen comes up the first time the page is shown; a user closes it."""
+    found = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "Synchronized Web"], env=s.env,
+                                            capture_output=True, text=True).stdout.split(), 20)
+    for window in found or []:
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], env=s.env, capture_output=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Escape"], env=s.env)
+
+
+def browse(s, site):
+    s.start_display()
+    s.start_presence_server()
+    s.env["ORVI_SITE_URL"] = site.url
+    check(s.start_skypesim(), "skypesim owns com.Skype.API")
+    with open(os.path.join(s.home, "Settings.xml"), "w") as f:
+        f.write("<Settings><LogFile>True</LogFile></Settings>")
+
+    orvi = s.start(s.orvi_argv(), stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: "SkypeControl1Pong" in s.log(), 30), "orvi attached to skypesim")
+    check(wait_for(lambda: find_named("Connected to Skype"), 30, step=0.25) is not None,
+          "the status bar shows Connected to Skype")
+    time.sleep(2)  # let start-up settle before measuring
+    unused = resident_kib(orvi.pid)
+    print(f"resident memory, browser unused: {unused} KiB", flush=True)
+    check("Browser: starting the web engine" not in s.log() and not site.requested,
+          "no web engine is started while nobody browses")
+
+    check(press(s, "Orvi Community"), "the Orvi Community button is pressed")
+    check(wait_for(lambda: "/" in site.requested, 60), "the embedded browser asks the loopback site for its page")
+    check(wait_for(lambda: f"Browser: navigate complete: {site.url}/" in s.log(), 60),
+          "the embedded browser finished loading the loopback page")
+    close_help_screen(s)
+    time.sleep(3)  # the page is drawn
+    loaded = resident_kib(orvi.pid)
+    print(f"resident memory, after loading a local page: {loaded} KiB "
+          f"(web engine helper processes not counted)", flush=True)
+    s.screenshot("e2e-browser.png")
+
+    # A second copy hands its page command to the running one and ends.
+    second = subprocess.run(s.orvi_argv("IMTO://bob/"), env=s.env, timeout=20, capture_output=True)
+    check(second.returncode == 0, "the second copy ends by itself")
+    check(wait_for(lambda: "OPEN IM bob " in s.commands(), 20),
+          "the running copy opens the IM window in skypesim (OPEN IM bob)")
+
+
+def run(s):
+    site = Site()
+    try:
+        browse(s, site)
+    finally:
+        site.close()
+
+
+if __name__ == "__main__":
+    sys.exit(run_main(run))

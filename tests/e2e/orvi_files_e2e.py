@@ -143,6 +143,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--shots", default="")  # taken by every end-to-end script; nothing is drawn here
     args = parser.parse_args()
     args.build, args.source = os.path.abspath(args.build), os.path.abspath(args.source)
     cases = [("deep-6000", lambda run: too_deep(run, 6000)),

@@ -8,6 +8,7 @@ Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_autorespond.py --bu
 
 import ast
 import os
+import re
 import subprocess
 import sys
 
@@ -15,14 +16,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from orvi_e2e import check, wait_for, run_main, stop_orvi  # noqa: E402
 
 AWAY_IM = "[Auto Response]: I am currently away from my computer, I will return your IM"
+AWAY_CALL = "MESSAGE bob [Auto Response]: I am currently away from my computer, I will return your call"
 NOT_ON_LIST_IM = "[Auto Response]: Hello, please tell me why you would like to get in contact with me"
 
-# alice with the auto-responder on, its away and not-on-list rules for messages on; the response
+# alice with the auto-responder on, its away rules for messages and calls and its not-on-list rule for
+# messages on; the response
 # messages are left empty, so the program gives her the default texts.
 SETTINGS = """<Settings><LogFile>True</LogFile><LastOwnerSkypeUsername>alice</LastOwnerSkypeUsername>
 <Owner><SkypeHandle>alice</SkypeHandle><AdvancedMode>True</AdvancedMode><AutoRespond>
 <AutoRespond_Enabled>True</AutoRespond_Enabled>
-<When_Im_NOT_on_Call><RespondToIM><Enabled>True</Enabled></RespondToIM></When_Im_NOT_on_Call>
+<When_Im_NOT_on_Call><RespondToIM><Enabled>True</Enabled></RespondToIM>
+<RespondToCall><Enabled>True</Enabled></RespondToCall></When_Im_NOT_on_Call>
 <When_Person_Not_on_contactlist><RespondToIM><Enabled>True</Enabled></RespondToIM></When_Person_Not_on_contactlist>
 </AutoRespond></Owner></Settings>"""
 
@@ -95,6 +99,12 @@ def run(s):
     check(wait_for(lambda: handled(s, own), 10), "orvi read the user's own message")
     check(len(replies_to(s, "bob")) == 1, "the user's own message to bob brought no answer")
     check(not replies_to(s, "alice"), "the user is never answered")
+
+    # bob calls while the user is away: the away text for calls goes to him, then his call is ended.
+    call = int(re.search(r"\d+", s.skypesim("Ring", "bob")).group(0))
+    check(wait_for(lambda: f"SET CALL {call} STATUS  FINISHED" in s.commands(), 15),
+          "bob's call is answered and ended")
+    check(AWAY_CALL in replies_to(s, "bob"), "bob gets the away text for calls")
     s.screenshot("e2e-autorespond.png")
 
     stop_orvi(orvi)

@@ -2,6 +2,8 @@
 
 #include "browser/WebCommandWords.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
@@ -15,6 +17,9 @@
 #include <unistd.h>
 
 #include <utility>
+
+// Exported by QtGui for this purpose; its declaration lives in a private header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 bool IsWebScheme(const QUrl &url) {
@@ -87,6 +92,15 @@ void TWebEngineBrowser::PrepareEngine() {
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
         QWebEngineUrlScheme::registerScheme(scheme);
     }
+    // The engine draws through a graphics context shared with the windows. Asked for at start-up
+    // (Qt::AA_ShareOpenGLContexts), it would load the OpenGL drivers into every run, browsing or not;
+    // made here, only a run that browses pays for it.
+    if (!QOpenGLContext::globalShareContext()) {
+        auto *shared = new QOpenGLContext(qApp);
+        shared->create();
+        qt_gl_set_global_share_context(shared);
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))

@@ -26,8 +26,6 @@ constexpr int HandOverTimeoutMs = 5000;
 } // namespace
 
 int main(int argc, char **argv) {
-    // The embedded browser, made later, shares the window system's graphics contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvi"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvi"));

@@ -117,9 +117,9 @@ void TestWebEngineBrowser::handsOnLinksOfOtherSchemes() {
 }
 
 int main(int argc, char **argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    TWebEngineBrowser::PrepareEngine();
+    // As in the program: the engine is prepared when first needed, long after the application.
     QApplication app(argc, argv);
+    TWebEngineBrowser::PrepareEngine();
     TestWebEngineBrowser test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -49,6 +49,8 @@ for file in /usr/bin/orvi /usr/bin/presenceserver /usr/bin/skypesim /usr/share/a
     [ -f "$file" ] || fail "$file is not installed"
 done
 desktop-file-validate /usr/share/applications/orvi.desktop || fail "the desktop entry is not valid"
+# The web engine is a module the program loads on the first browse; it must come with the package.
+dpkg -L orvi | grep -q '/liborvi_webengine\.so$' || fail "the orvi package lacks the web engine module"
 
 echo "-- Starting the installed program"
 home="$scratch/home"

@@ -108,9 +108,10 @@ TBrowserView *TMainForm::MakeWebBrowser() {
     using TCreate = TBrowserView *(*)(QWidget * parent, QWidget * *widget);
     TCreate create = nullptr;
     QString error;
+    // Beside the program in the build tree, in the library folder once installed.
+    const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     for (const QString &path :
-         {QCoreApplication::applicationDirPath() + QStringLiteral("/liborvi_webengine.so"),
-          QStringLiteral(ORVI_WEBENGINE_MODULE)}) {
+         {folder + QStringLiteral("liborvi_webengine.so"), folder + QStringLiteral(ORVI_WEBENGINE_MODULE)}) {
         QLibrary module(path);
         if ((create = reinterpret_cast<TCreate>(module.resolve("OrviCreateWebBrowser")))) break;
         error = module.errorString();

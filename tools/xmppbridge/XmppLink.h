@@ -13,6 +13,18 @@ enum class TXmppConnState { Offline, Connecting, Online };
 // What a contact (or the account itself) shows: no presence at all is Unavailable.
 enum class TXmppShow { Unavailable, Available, Chat, Away, ExtendedAway, DoNotDisturb };
 
+// How to reach the account: Host empty means the JID's domain (with the usual SRV lookup), Port 0
+// the default port. Plain connections are for loopback test servers only.
+enum class TXmppTls { Required, Optional, Off };
+
+struct TXmppAccount {
+    QString Jid; // bare
+    QString Password;
+    QString Host;
+    quint16 Port = 0;
+    TXmppTls Tls = TXmppTls::Required;
+};
+
 struct TXmppRosterItem {
     QString Jid;          // bare
     QString Name;         // the roster name, may be empty

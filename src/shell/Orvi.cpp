@@ -28,7 +28,7 @@ constexpr int HandOverTimeoutMs = 5000;
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvi"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvi"));
+    // No display name: Qt would append it to every window title, and the titles already say "Orvi".
     // The program lives in the tray: a hidden window is not the end of it.
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList parameters = QApplication::arguments().mid(1);

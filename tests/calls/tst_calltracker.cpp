@@ -178,6 +178,7 @@ void TestCallTracker::forwardingEndsBothLegsOnce_data() {
     QTest::newRow("target busy") << false << QByteArray("BUSY") << false;
     QTest::newRow("target refuses") << false << QByteArray("REFUSED") << false;
     QTest::newRow("target does not answer") << false << QByteArray("MISSED") << false;
+    QTest::newRow("target's voicemail took a message") << false << QByteArray("VM_SENT") << false;
     QTest::newRow("caller gives up") << true << QByteArray("CANCELLED") << false;
 }
 
@@ -365,6 +366,13 @@ void TestCallTracker::forwardingContactsPicker() {
     QCOMPARE(list.Count(), 3);
     QVERIFY(f.forwarding.IsForwardContact(QStringLiteral("ZED")));
     QVERIFY(f.forwarding.IsForwardContact(QStringLiteral("carol")));
+
+    // The user removes zed, who is still no contact: he goes.
+    chosen.handles = {"bob", "carol"};
+    f.prompts.groupPickAnswers.enqueue(chosen);
+    f.forwarding.btnAddContactsClick();
+    QCOMPARE(list.Count(), 2);
+    QVERIFY(!f.forwarding.IsForwardContact(QStringLiteral("zed")));
 }
 
 void TestCallTracker::ringNotificationPlacesOneCallAndHangsUp() {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end run of call handling: orvi under Xvfb against skypesim on a private bus. Forwarding to a
-phone that answers (answer, call, join, both legs end), to a phone that fails, the ring notification,
-and the user's own call to a stranger, read from skypesim's list of commands.
+phone that answers (answer, call, join; either side hangs up and both legs end), to a phone that
+fails, is busy or refuses, a caller who gives up while the phone rings, the ring notification, and
+the user's own call to a stranger, read from skypesim's list of commands.
 
 Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_calls.py --build BUILD --source SRC
 """
@@ -53,10 +54,21 @@ def ring(s, caller):
     return int(re.search(r"\d+", s.skypesim("Ring", caller)).group(0))
 
 
-def placed_id(s, target):
-    """The id of the last call skypesim placed to the target, from its call list."""
-    found = re.findall(r"CALL (\d+) PARTNER_HANDLE " + re.escape(target), s.log())
-    return int(found[-1]) if found else None
+def placed_id(s, target, after=0):
+    """The id of the last call placed to the target (newer than the call `after`), from orvi's trace log."""
+    found = [int(n) for n in re.findall(r"CALL (\d+) PARTNER_HANDLE " + re.escape(target), s.log())]
+    return found[-1] if found and found[-1] > after else None
+
+
+def forwarded(s, target):
+    """bob rings and the program forwards him to the target: (bob's call, the target's call)."""
+    s.skypesim("ClearCommands")
+    bob = ring(s, "bob")
+    check(wait_for(lambda: f"CALL {target}" in s.commands(), 10), f"{target} is called")
+    check(f"SET CALL {bob} STATUS INPROGRESS" in s.commands(), "bob's call is answered")
+    leg = wait_for(lambda: placed_id(s, target, after=bob), 10)
+    check(leg is not None, "the program learned the outgoing call's id")
+    return bob, leg
 
 
 def forwarding_walk(s):
@@ -80,7 +92,7 @@ def forwarding_walk(s):
     check(commands.index(f"SET CALL {bob} STATUS INPROGRESS") < commands.index(f"CALL {PHONE}"),
           "the answer comes before the call to the phone")
     check("MESSAGE bob [Automated Response]: Your call is being forwarded" in commands, "bob is told by chat")
-    phone = wait_for(lambda: placed_id(s, PHONE), 10)
+    phone = wait_for(lambda: placed_id(s, PHONE, after=bob), 10)
     check(phone is not None, "the program learned the outgoing call's id")
     joined = wait_for(lambda: f"SET CALL {bob} JOIN_CONFERENCE {phone}" in s.commands(), 20)
     check(joined, "bob's call joins the phone call's conference after the phone answers")
@@ -93,16 +105,46 @@ def forwarding_walk(s):
     time.sleep(1)
     check(s.commands().count(f"SET CALL {phone} STATUS  FINISHED") == 1, "the phone call is ended once")
     check(orvi.poll() is None, "orvi still runs after the pair ended")
+
+    # Now the phone side hangs up a connected pair.
+    bob, phone = forwarded(s, PHONE)
+    check(wait_for(lambda: f"SET CALL {bob} JOIN_CONFERENCE {phone}" in s.commands(), 20), "the second pair joins")
+    s.skypesim("EndCall", str(phone))
+    check(wait_for(lambda: f"SET CALL {bob} STATUS  FINISHED" in s.commands(), 10),
+          "the phone hangs up: bob's call ends too")
+    time.sleep(1)
+    check(s.commands().count(f"SET CALL {bob} STATUS  FINISHED") == 1, "bob's call is ended once")
+    check(f"SET CALL {phone} STATUS  FINISHED" not in s.commands(), "the ended phone call is not hung up again")
+    check(orvi.poll() is None, "orvi still runs after the phone hung up")
     stop_orvi(orvi)
 
 
-def failing_target(s):
-    orvi = start_orvi(s, settings(forward_to=FAILING))
-    s.skypesim("ClearCommands")
-    bob = ring(s, "bob")
-    check(wait_for(lambda: f"CALL {FAILING}" in s.commands(), 10), "the failing number is called")
+def ended_alone(s, bob, what):
     check(wait_for(lambda: f"SET CALL {bob} STATUS  FINISHED" in s.commands(), 15),
-          "the target fails: bob's answered call is ended")
+          f"the target {what}: bob's answered call is ended")
+    check(not any("JOIN_CONFERENCE" in c for c in s.commands()), f"the target {what}: nothing is joined")
+
+
+def target_does_not_connect(s):
+    """The forwarded caller is never left in an answered, silent call."""
+    orvi = start_orvi(s, settings(forward_to=FAILING))
+    ended_alone(s, forwarded(s, FAILING)[0], "fails")
+    stop_orvi(orvi)
+
+    orvi = start_orvi(s, settings(forward_to=SILENT))
+    bob, leg = forwarded(s, SILENT)
+    s.skypesim("RawNotify", f"CALL {leg} STATUS BUSY")
+    ended_alone(s, bob, "is busy")
+    s.skypesim("EndCall", str(leg))  # skypesim itself still rings it
+
+    bob, leg = forwarded(s, SILENT)
+    s.skypesim("EndCall", str(leg))
+    ended_alone(s, bob, "refuses")
+
+    bob, leg = forwarded(s, SILENT)
+    s.skypesim("EndCall", str(bob))
+    check(wait_for(lambda: f"SET CALL {leg} STATUS  FINISHED" in s.commands(), 10),
+          "bob gives up while the phone rings: the phone call is cancelled")
     check(orvi.poll() is None, "orvi still runs")
     stop_orvi(orvi)
 
@@ -126,7 +168,7 @@ def run(s):
     s.start_presence_server()
     check(s.start_skypesim(), "skypesim owns com.Skype.API")
     forwarding_walk(s)
-    failing_target(s)
+    target_does_not_connect(s)
     ring_notification(s)
 
 

@@ -26,23 +26,22 @@ void TSimPartners::Heard(const QString &handle, const QString &text) {
     };
     if (!starts(QStringLiteral("[URLSYNC"))) return;
     const QString key = handle.toLower();
-    TSession &session = Sessions[key];
+    const TState state = Sessions[key].State;
     if (starts(InviteMarker)) {
         Invited(key, handle);
     } else if (starts(TerminateMarker)) {
-        session = {TState::Idle, session.Generation + 1};
+        Enter(key, TState::Idle);
     } else if (starts(AcceptMarker)) {
-        if (session.State == TState::Inviting) Start(key, handle);
-    } else if (starts(AddressMarker) && session.State == TState::On && Rule(key).Echo) {
+        if (state == TState::Inviting) Start(key, handle);
+    } else if (starts(AddressMarker) && state == TState::On && Rule(key).Echo) {
         Later(key, [this, handle, text] { Write(handle, text); });
     }
 }
 
 void TSimPartners::Invited(const QString &key, const QString &handle) {
-    TSession &session = Sessions[key];
     // A contact without a rule has no Orvi to answer; one already browsing with the user ignores it.
-    if (!World.BrowsingPartners.contains(key) || session.State == TState::On) return;
-    session = {TState::Invited, session.Generation + 1};
+    if (!World.BrowsingPartners.contains(key) || Sessions[key].State == TState::On) return;
+    Enter(key, TState::Invited);
     Later(key, [this, key, handle] { Answer(key, handle); });
 }
 
@@ -53,14 +52,12 @@ void TSimPartners::Answer(const QString &key, const QString &handle) {
         Start(key, handle);
         return;
     }
-    TSession &session = Sessions[key];
-    session = {TState::Idle, session.Generation + 1};
+    Enter(key, TState::Idle);
     if (invitation == QLatin1String("decline")) Write(handle, TerminateMarker + Name(handle));
 }
 
 void TSimPartners::Start(const QString &key, const QString &handle) {
-    TSession &session = Sessions[key];
-    session = {TState::On, session.Generation + 1};
+    Enter(key, TState::On);
     SendAddress(key, handle, 0);
 }
 
@@ -72,6 +69,11 @@ void TSimPartners::SendAddress(const QString &key, const QString &handle, qsizet
     });
 }
 
+void TSimPartners::Enter(const QString &key, TState state) {
+    TSession &session = Sessions[key];
+    session = {state, session.Generation + 1};
+}
+
 void TSimPartners::Later(const QString &key, const std::function<void()> &step) {
     const int generation = Sessions[key].Generation;
     QTimer::singleShot(Rule(key).AfterMs, this, [this, key, generation, step] {
@@ -81,10 +83,7 @@ void TSimPartners::Later(const QString &key, const std::function<void()> &step) 
 
 TSimResult TSimPartners::Invites(const QString &handle) {
     const TSimResult result = Write(handle, InviteMarker + Name(handle));
-    if (result.Error.isEmpty()) {
-        TSession &session = Sessions[handle.toLower()];
-        session = {TState::Inviting, session.Generation + 1};
-    }
+    if (result.Error.isEmpty()) Enter(handle.toLower(), TState::Inviting);
     return result;
 }
 
@@ -94,9 +93,6 @@ TSimResult TSimPartners::SendsAddress(const QString &handle, const QString &addr
 
 TSimResult TSimPartners::Terminates(const QString &handle) {
     const TSimResult result = Write(handle, TerminateMarker + Name(handle));
-    if (result.Error.isEmpty()) {
-        TSession &session = Sessions[handle.toLower()];
-        session = {TState::Idle, session.Generation + 1};
-    }
+    if (result.Error.isEmpty()) Enter(handle.toLower(), TState::Idle);
     return result;
 }

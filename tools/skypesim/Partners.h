@@ -39,6 +39,8 @@ private:
     };
 
     TSimBrowsingRule Rule(const QString &key) const;
+    // A new state drops whatever the one before had scheduled.
+    void Enter(const QString &key, TState state);
     QString Name(const QString &handle);
     void Invited(const QString &key, const QString &handle);
     void Answer(const QString &key, const QString &handle);

@@ -11,6 +11,7 @@ import shlex
 import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from orvi_e2e import check, run_main, stop_orvi, wait_for  # noqa: E402
@@ -48,6 +49,7 @@ def run(s):
         f.write("<Settings><LogFile>True</LogFile></Settings>")
     check(not s.skype_on_bus(), "no Skype on the bus before the program starts")
 
+    began = time.monotonic()
     orvi = s.start(s.orvi_argv("IMTO://bob/"), stderr=subprocess.DEVNULL)
     try:
         check(wait_for(lambda: started_pid(pid_file), 30) is not None, "the program starts the Skype client")
@@ -56,6 +58,8 @@ def run(s):
         check(wait_for(lambda: "SkypeControl1Pong" in s.log(), 60), "the program attaches to it")
         check(wait_for(lambda: "OPEN IM bob " in s.commands(), 30),
               "the waiting command runs: OPEN IM bob in skypesim's command list")
+        print(f"from the program's start to OPEN IM bob in skypesim: {time.monotonic() - began:.2f} s",
+              flush=True)
         check(s.log().count("Starting Skype: ") == 1, "Skype is started once")
         stop_orvi(orvi)
     finally:

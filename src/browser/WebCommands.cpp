@@ -65,10 +65,11 @@ QString TWebCommands::Caption() {
 void TWebCommands::AcceptWebCommand(const QString &text) {
     Guarded(log, [&] {
         WebCommands = ParseWebCommand(text);
-        if (state.SkypeConnected)
-            ExecuteWebCommands();
-        else if (StartAttachCycle)
-            StartAttachCycle();
+        if (state.SkypeConnected) return ExecuteWebCommands();
+        // Attached means running; a client of another process name must not be started twice. A text
+        // without a command has nothing to start Skype for.
+        if (WebCommands.size() > 1 && StartSkypeIfNotRunning) StartSkypeIfNotRunning();
+        if (StartAttachCycle) StartAttachCycle();
     });
 }
 

@@ -33,6 +33,8 @@ public:
     // Sends a message unless the same one went to the same user within the hold; whether it went.
     std::function<bool(const QByteArray &user, const QString &text, int holdSeconds)> SendMessageOnce;
     std::function<void()> StartAttachCycle;
+    // The Skype client's process is looked for and, when missing, started.
+    std::function<void()> StartSkypeIfNotRunning;
     std::function<void(const QByteArray &user)> ShowSkypeProfile;
     // Skype too old for voicemail: the download page and the program's window in front.
     std::function<void()> OfferSkypeDownload;

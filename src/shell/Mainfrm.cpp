@@ -51,7 +51,7 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
     ConnectCallControls();
     ConnectPresenceControls();
     ConnectAutoResponderControls();
-    ConnectBrowser(services.prompts);
+    ConnectBrowser(services);
     AskPresenceNotice = [&prompts = services.prompts](const QString &caption, const QString &text) {
         return prompts.ShowSplash({TSplashKind::Notice, caption, text});
     };

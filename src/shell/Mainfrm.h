@@ -20,6 +20,7 @@
 #include "shell/SharedState.h"
 #include "shell/TraceLog.h"
 #include "skype/SkypeControl.h"
+#include "sysutil/SkypeStarter.h"
 #include "sysutil/pvlUrl.h"
 
 #include <QMainWindow>
@@ -62,6 +63,10 @@ struct TMainFormServices {
     QStringList parameters;
     // The speakers' mixer; none: the mute does nothing.
     TSpeakerMixer *mixer = nullptr;
+    // The running processes and the starter of programs, to start Skype for a page command; without
+    // either, Skype is never started.
+    const TProcessSource *processes = nullptr;
+    TProgramLauncher *launcher = nullptr;
 };
 
 class TMainForm : public QMainWindow,
@@ -260,7 +265,7 @@ private:
     void FirstTimeSteps();
     void LoadBrowserStartPage();
     // Browsing (MainfrmBrowser.cpp): the page's controls, the menu links and the view made when needed.
-    void ConnectBrowser(TPrompts &prompts);
+    void ConnectBrowser(const TMainFormServices &services);
     bool SendPageMessage(const QByteArray &user, const QString &text, int holdSeconds);
     TBrowserView *MakeWebBrowser();
     void ElTabOrviCommunityShow();
@@ -308,6 +313,7 @@ public:
     TBrowserNavigation Browsing{settings, state, log, browser};
     // Page commands; made with the browsing controls.
     std::unique_ptr<TWebCommands> PageCommands;
+    std::unique_ptr<TSkypeStarter> SkypeStarter;
     TPresenceModel Presence;
     TContactBook Contacts{settings, SkypeControl1, log};
     TAutoResponder AutoResponder;

@@ -5,6 +5,7 @@
 
 #include "browser/BrowserPage.h"
 #include "browser/FavoritesDialog.h"
+#include "shell/PageKit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,8 +17,14 @@
 
 #include <algorithm>
 
-void TMainForm::ConnectBrowser(TPrompts &prompts) {
+void TMainForm::ConnectBrowser(const TMainFormServices &services) {
+    TPrompts &prompts = services.prompts;
     PageCommands = std::make_unique<TWebCommands>(SkypeControl1, settings, state, Contacts, prompts, log);
+    if (services.processes && services.launcher) {
+        SkypeStarter = std::make_unique<TSkypeStarter>(*services.processes, *services.launcher, prompts, log);
+        SkypeStarter->ShowStatus = [this](const QString &text) { TBXStatusBarPanels[2]->SetText(text); };
+        PageCommands->StartSkypeIfNotRunning = [this] { SkypeStarter->StartSkypeIfNotRunning(); };
+    }
     PageCommands->SendMessageOnce = [this](const QByteArray &user, const QString &text, int holdSeconds) {
         return SendPageMessage(user, text, holdSeconds);
     };

@@ -4,6 +4,7 @@
 #include "platform/linux/AlsaMixer.h"
 #include "platform/linux/Autostart.h"
 #include "platform/linux/DBusSkypeTransport.h"
+#include "platform/linux/ProcProcessSource.h"
 #include "platform/linux/UnixSignals.h"
 #include "platform/linux/XdgDefaultBrowser.h"
 #include "settings/SettingsStore.h"
@@ -52,11 +53,14 @@ int main(int argc, char **argv) {
     TXdgAutostart autostart;
     TXdgDefaultBrowser browser;
     TAlsaMixer mixer;
+    TProcProcessSource processes;
+    TDetachedLauncher launcher;
 
     TContainerForm container;
     prompts.SetParent(&container);
     container.CreateMainForm(TMainFormServices{settings, transport, prompts, clock, autostart, browser,
-                                               AppPaths::LogFilePath(), parameters, &mixer});
+                                               AppPaths::LogFilePath(), parameters, &mixer, &processes,
+                                               &launcher});
     container.ConnectSingleInstance(guard);
     QObject::connect(&container, &TContainerForm::CloseQuery, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

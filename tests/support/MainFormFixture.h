@@ -84,8 +84,8 @@ public:
         settings.Load();
         settings.SettingsRoot().SetLogFile(true);
         if (prepare) prepare(settings);
-        const TMainFormServices services{settings,  transport, prompts,   clock,
-                                         autostart, browser,   LogPath(), parameters};
+        const TMainFormServices services{settings,  transport,  prompts, clock,      autostart, browser,
+                                         LogPath(), parameters, nullptr, &processes, &launcher};
         container = std::make_unique<TContainerForm>();
         if (embedding == TEmbedding::Standalone) {
             ownForm = std::make_unique<TMainForm>(services);
@@ -128,6 +128,8 @@ public:
     TTestClock clock;
     TRecordingAutostart autostart;
     TNoBrowser browser;
+    TFakeProcesses processes;
+    TRecordingLauncher launcher;
     QList<TShownNotice> notices;
     bool noticeAnswer = false;
     TFakeBrowserView browserView;

@@ -4,6 +4,7 @@
 
 #include "shell/TraceLog.h"
 #include "sysutil/Clock.h"
+#include "sysutil/SkypeStarter.h"
 #include "sysutil/pvlUrl.h"
 
 #include <QFile>
@@ -31,6 +32,25 @@ public:
 class TNoBrowser final : public TDefaultBrowserSource {
 public:
     TLaunchResult OpenInBrowser(const QString &) const override { return TLaunchResult::NoBrowser; }
+};
+
+// A process list set by hand (nothing: it cannot be read). Skype runs unless a test says not.
+class TFakeProcesses final : public TProcessSource {
+public:
+    std::optional<TProcessList> list =
+        TProcessList{{1, QStringLiteral("systemd")}, {42, QStringLiteral("skype")}};
+    std::optional<TProcessList> ReadProcesses() const override { return list; }
+};
+
+// Records the programs it is asked to start; starts nothing.
+class TRecordingLauncher final : public TProgramLauncher {
+public:
+    QStringList started;
+    bool succeeds = true;
+    bool StartDetached(const QString &program) override {
+        started.append(program);
+        return succeeds;
+    }
 };
 
 // The messages of a trace log file, one per line, without their time stamps.

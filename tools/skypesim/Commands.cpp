@@ -54,7 +54,10 @@ const QString InvalidCallId = QStringLiteral("ERROR 19 Invalid call id");
 } // namespace
 
 TSimCommands::TSimCommands(TSimWorld &world, TNotify notify, QObject *parent)
-    : QObject(parent), World(world), Notify(std::move(notify)) {}
+    : QObject(parent), World(world), Notify(std::move(notify)),
+      BrowsingPartners(
+          world, [this](const QString &handle, const QString &text) { return ContactWrites(handle, text); },
+          this) {}
 
 QString TSimCommands::Handle(const QString &command) {
     QString rest = command;
@@ -342,7 +345,9 @@ void TSimCommands::EndConference(int host) {
 QString TSimCommands::SendMessage(QString rest) {
     const QString handle = TakeWord(rest);
     if (handle.isEmpty()) return QStringLiteral("ERROR 26 Invalid user handle");
-    return ChatMessageStatusText(Send(World.DialogWith(handle).Name, rest));
+    const QString reply = ChatMessageStatusText(Send(World.DialogWith(handle).Name, rest));
+    BrowsingPartners.Heard(handle, rest);
+    return reply;
 }
 
 QString TSimCommands::CreateChat(const QString &members) {

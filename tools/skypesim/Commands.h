@@ -3,17 +3,12 @@
 // other people do (ring, write, answer, hang up). Replies are returned; everything else Skype says
 // goes out through the notify function.
 
+#include "Partners.h"
 #include "World.h"
 
 #include <QObject>
 
 #include <functional>
-
-// A world event's outcome: the new object's id, or why it could not happen.
-struct TSimResult {
-    int Id = 0;
-    QString Error;
-};
 
 class TSimCommands : public QObject {
     Q_OBJECT
@@ -28,6 +23,7 @@ public:
     TSimCommands(TSimWorld &world, TNotify notify, QObject *parent = nullptr);
 
     QString Handle(const QString &command);
+    TSimPartners &Partners() { return BrowsingPartners; }
 
     TSimResult Ring(const QString &handle);
     TSimResult ContactWrites(const QString &handle, const QString &text);
@@ -78,4 +74,5 @@ private:
 
     TSimWorld &World;
     TNotify Notify;
+    TSimPartners BrowsingPartners;
 };

@@ -71,6 +71,18 @@ void TSimControl::RawNotify(const QString &text) {
     Api.Notify(text);
 }
 
+int TSimControl::PartnerInvites(const QString &handle) {
+    return Checked(Api.Commands().Partners().Invites(handle));
+}
+
+int TSimControl::PartnerSendsAddress(const QString &handle, const QString &address) {
+    return Checked(Api.Commands().Partners().SendsAddress(handle, address));
+}
+
+int TSimControl::PartnerTerminates(const QString &handle) {
+    return Checked(Api.Commands().Partners().Terminates(handle));
+}
+
 int TSimControl::Ring(const QString &handle) {
     return Checked(Api.Commands().Ring(handle));
 }

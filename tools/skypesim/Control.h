@@ -26,6 +26,9 @@ public Q_SLOTS:
     void AddFriend(const QString &handle, const QString &fullName);
     void RemoveFriend(const QString &handle);
     void RawNotify(const QString &text);
+    int PartnerInvites(const QString &handle);
+    int PartnerSendsAddress(const QString &handle, const QString &address);
+    int PartnerTerminates(const QString &handle);
     int Ring(const QString &handle);
     void AnswerCall(int id);
     void EndCall(int id);

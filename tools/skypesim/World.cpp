@@ -33,8 +33,24 @@ TSimCallRule RuleOf(const QJsonObject &object) {
     return rule;
 }
 
+// An empty error when the object is a valid browsing rule.
+QString BrowsingRuleOf(const QJsonObject &object, TSimBrowsingRule *rule) {
+    rule->Invitation = object.value("invitation").toString(rule->Invitation);
+    rule->AfterMs = qRound(object.value("after").toDouble(rule->AfterMs / 1000.0) * 1000);
+    rule->Echo = object.value("echo").toBool(rule->Echo);
+    for (const QJsonValue address : object.value("addresses").toArray()) {
+        if (!address.isString() || address.toString().isEmpty())
+            return QStringLiteral("browsing addresses are non-empty strings");
+        rule->Addresses.append(address.toString());
+    }
+    if (!QStringList{"accept", "decline", "ignore"}.contains(rule->Invitation))
+        return QStringLiteral("a browsing partner's invitation is accept, decline or ignore");
+    return rule->AfterMs < 0 ? QStringLiteral("a browsing partner's after is >= 0") : QString();
+}
+
 bool ValidRule(const TSimCallRule &rule) {
-    return QStringList{"answer", "refuse", "fail", "busy", "none"}.contains(rule.Outcome) && rule.AfterMs >= 0;
+    return QStringList{"answer", "refuse", "fail", "busy", "none"}.contains(rule.Outcome) &&
+           rule.AfterMs >= 0;
 }
 } // namespace
 
@@ -107,6 +123,19 @@ std::optional<TSimWorld> TSimWorld::Load(const QString &path, QString *error) {
         world.CallRules.insert(it.key().toLower(), RuleOf(it.value().toObject()));
     if (root.contains("defaultCallRule"))
         world.DefaultCallRule = RuleOf(root.value("defaultCallRule").toObject());
+    const QJsonObject partners = root.value("browsingPartners").toObject();
+    for (auto it = partners.begin(); it != partners.end(); ++it) {
+        TSimBrowsingRule rule;
+        QString problem = BrowsingRuleOf(it.value().toObject(), &rule);
+        const TSimProperties *partner = world.FindUser(it.key());
+        if (problem.isEmpty() && (!partner || partner == &world.User || !IsFriend(*partner)))
+            problem = QStringLiteral("browsing partner %1 is not a contact").arg(it.key());
+        if (!problem.isEmpty()) {
+            *error = problem;
+            return std::nullopt;
+        }
+        world.BrowsingPartners.insert(it.key().toLower(), rule);
+    }
 
     if (!UserStatuses.contains(world.UserStatus)) {
         *error = QStringLiteral("unknown userStatus %1").arg(world.UserStatus);
@@ -120,7 +149,8 @@ std::optional<TSimWorld> TSimWorld::Load(const QString &path, QString *error) {
     for (const TSimCallRule &rule : std::as_const(world.CallRules))
         rulesValid = rulesValid && ValidRule(rule);
     if (!rulesValid) {
-        *error = QStringLiteral("a call rule needs outcome answer, refuse, fail, busy or none and after >= 0");
+        *error =
+            QStringLiteral("a call rule needs outcome answer, refuse, fail, busy or none and after >= 0");
         return std::nullopt;
     }
     return world;

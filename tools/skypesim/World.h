@@ -12,9 +12,23 @@
 
 using TSimProperties = QMap<QString, QString>; // property word -> value
 
+// A world event's outcome: the new object's id, or why it could not happen.
+struct TSimResult {
+    int Id = 0;
+    QString Error;
+};
+
 struct TSimCallRule {
     QString Outcome = QStringLiteral("none"); // "answer", "refuse", "fail", "busy" or "none" (rings on)
     int AfterMs = 2000;                       // from ringing to the outcome
+};
+
+// A contact who runs Orvi too and answers synchronized-browsing messages by a script.
+struct TSimBrowsingRule {
+    QString Invitation = QStringLiteral("accept"); // "accept", "decline" or "ignore"
+    int AfterMs = 1000;                            // before the answer, and between two addresses
+    QStringList Addresses;                         // sent one by one once a session is on
+    bool Echo = false;                             // an address from the user is sent back
 };
 
 struct TSimCall {
@@ -83,6 +97,7 @@ public:
     bool Mute = false;
     QMap<QString, TSimCallRule> CallRules; // by target, lower case
     TSimCallRule DefaultCallRule;
+    QMap<QString, TSimBrowsingRule> BrowsingPartners; // by handle, lower case
     int Protocol = 1;
 
     QMap<int, TSimCall> Calls;

@@ -83,6 +83,8 @@ wait_for test -s "$portfile" || fail "the presence server did not start"
 port="$(head -n1 "$portfile")"
 rm -f "$portfile"
 export ORVI_PRESENCE_URL="http://127.0.0.1:$port"
+# The demo's Skype client is skypesim: a page command before attachment must find it by that name.
+export ORVI_SKYPE_EXE=skypesim ORVI_SKYPE_PATH="$build/tools/skypesim/skypesim"
 
 has_skype() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \

@@ -144,6 +144,9 @@ private Q_SLOTS:
                                                  << "ERROR 28 Unknown userstatus";
         QTest::newRow("message without text") << "MESSAGE bob"
                                               << "ERROR 43 Cannot send empty message";
+        QTest::newRow("message too long")
+            << "MESSAGE bob " + QString(TBridgeCommands::MaxMessageLength + 1, 'x')
+            << "ERROR 1 The message is longer than 32768 characters";
         QTest::newRow("message to nobody") << "MESSAGE bob,carol hi"
                                            << "ERROR 26 Invalid user handle";
         QTest::newRow("unknown command") << "FLY bob"
@@ -230,6 +233,21 @@ private Q_SLOTS:
         QCOMPARE(Handle("GET CHATMESSAGE 6 BODY"), "CHATMESSAGE 6 BODY 6");
         QCOMPARE(Handle(QStringLiteral("GET CHATMESSAGE %1 BODY").arg(total)),
                  QStringLiteral("CHATMESSAGE %1 BODY %1").arg(total));
+    }
+
+    void keptTextIsCapped() {
+        const QString longest(TBridgeCommands::MaxMessageLength, 'x');
+        const int fit = int(TBridgeCommands::KeptChatText / longest.size());
+        for (int i = 0; i < fit + 2; ++i)
+            Link->Writes("bob@example.org", longest);
+        QCOMPARE(Commands->ChatMessageCount(), fit);
+        QCOMPARE(Handle("GET CHATMESSAGE 2 STATUS"), "ERROR 14 Invalid message id");
+        QCOMPARE(Handle("GET CHATMESSAGE 3 STATUS"), "CHATMESSAGE 3 STATUS RECEIVED");
+        // One message beyond the cap is still kept: its notification went out.
+        Link->Writes("bob@example.org", QString(TBridgeCommands::KeptChatText + 1, 'y'));
+        QCOMPARE(Commands->ChatMessageCount(), 1);
+        QCOMPARE(Handle(QStringLiteral("GET CHATMESSAGE %1 STATUS").arg(fit + 3)),
+                 QStringLiteral("CHATMESSAGE %1 STATUS RECEIVED").arg(fit + 3));
     }
 
     void setUserStatus_data() {

@@ -256,6 +256,8 @@ QString TBridgeCommands::SendMessage(QString rest) {
     const QString jid = JidOf(TakeWord(rest));
     if (jid.isEmpty()) return InvalidUser;
     if (rest.isEmpty()) return QStringLiteral("ERROR 43 Cannot send empty message");
+    if (rest.size() > MaxMessageLength)
+        return QStringLiteral("ERROR 1 The message is longer than %1 characters").arg(MaxMessageLength);
     const int id = Keep({jid, OwnJid, rest, QDateTime::currentDateTimeUtc(), QStringLiteral("SENDING")});
     const bool sent = Link.SendChat(jid, rest);
     Notify(ChatMessageStatusText(id), TAudience::OthersThanCaller);
@@ -369,8 +371,12 @@ void TBridgeCommands::ChatReceived(const QString &from, const QString &body, con
 int TBridgeCommands::Keep(const TBridgeChatMessage &message) {
     const int id = NextChatMessageId++;
     ChatMessages.insert(id, message);
-    while (ChatMessages.size() > KeptChatMessages)
+    KeptText += message.Body.size();
+    // The newest message stays whatever its size: its notification is on the way.
+    while (ChatMessages.size() > 1 && (ChatMessages.size() > KeptChatMessages || KeptText > KeptChatText)) {
+        KeptText -= ChatMessages.first().Body.size();
         ChatMessages.erase(ChatMessages.begin());
+    }
     return id;
 }
 

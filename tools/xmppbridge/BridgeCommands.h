@@ -31,6 +31,11 @@ public:
     // Chat messages kept for GET CHATMESSAGE; the oldest go first. A client asks about a message
     // right after its notification, so this covers any burst a person can read.
     static constexpr int KeptChatMessages = 1000;
+    // And at most this much text, so that long messages cannot fill the memory either.
+    static constexpr qsizetype KeptChatText = 4 * 1024 * 1024;
+    // Longer messages are refused: XMPP servers end a connection that sends an oversized stanza
+    // (Prosody's limit is 256 KiB), which would cut the user off rather than fail one message.
+    static constexpr qsizetype MaxMessageLength = 32 * 1024;
     static constexpr const char *SkypeVersion = "2.2.0.35";
 
     explicit TBridgeCommands(TXmppLink &link, QObject *parent = nullptr);
@@ -84,5 +89,6 @@ private:
     QHash<QString, TXmppRosterItem> Roster; // by JID, as the clients know it
     QHash<QString, QString> ToldOnline;     // ONLINESTATUS words the clients know, by JID
     QMap<int, TBridgeChatMessage> ChatMessages;
+    qsizetype KeptText = 0; // the characters of the bodies in ChatMessages
     int NextChatMessageId = 1;
 };

@@ -153,6 +153,7 @@ private Q_SLOTS:
     void refused() {
         TClient stranger("stranger");
         TClient client("client");
+        QTest::ignoreMessage(QtWarningMsg, "Application \"Spyware\" refused: it is not in the allow list");
         QCOMPARE(stranger.Invoke("NAME Spyware"), "ERROR 68");
         QCOMPARE(stranger.Invoke("GET CURRENTUSERHANDLE"), "ERROR 68");
         Attach(client);

@@ -22,6 +22,8 @@ int Fail(const QString &message) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvi-xmppbridge"));
+    // The log is stderr, shared with whatever started the bridge: each line says whose it is.
+    qSetMessagePattern(QStringLiteral("orvi-xmppbridge: %{message}"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Offers an XMPP account to Orvi as a Skype client: owns com.Skype.API on the session bus.\n"

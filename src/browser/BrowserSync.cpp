@@ -133,8 +133,8 @@ void TBrowserSync::btnSyncBrowserClick() {
         if (state.SyncState != TSyncState::Idle) return EndSession();
         if (state.SyncPartner.isEmpty()) PickSyncPartner();
         if (state.SyncPartner.isEmpty()) return;
-        const QString question =
-            QStringLiteral("Would you like to launch a Browser Session with: %1?").arg(Name(state.SyncPartner));
+        const QString question = QStringLiteral("Would you like to launch a Browser Session with: %1?")
+                                     .arg(Name(state.SyncPartner));
         if (prompts.Confirm(Caption, question)) ProposeSession();
     });
     // The click checked or unchecked the button; it shows the state again, whatever happened.
@@ -156,7 +156,8 @@ void TBrowserSync::PickSyncPartner() {
     // Skype users only: a telephone number cannot browse.
     TContactChoices choices;
     for (const TContactChoice &choice : contacts.Choices())
-        if (!choice.handle.contains('+')) choices.append({choice.label.toLower(), choice.handle, choice.imageIndex});
+        if (!choice.handle.contains('+'))
+            choices.append({choice.label.toLower(), choice.handle, choice.imageIndex});
     const std::optional<QByteArray> chosen =
         prompts.PickContact(Caption, QStringLiteral("Select a Skype User to Browse with:"), choices);
     if (!chosen) return;
@@ -172,7 +173,8 @@ void TBrowserSync::PickSyncPartner() {
 
 void TBrowserSync::ShowPartner() {
     const QString name = Name(state.SyncPartner);
-    const std::optional<TXMLUserType> entry = settings.ContactCache().Item(contacts.FindContactByHandle(name));
+    const std::optional<TXMLUserType> entry =
+        settings.ContactCache().Item(contacts.FindContactByHandle(name));
     if (entry)
         Call(Hooks.ShowPartner, ContactLabel(*entry), StatusImageIndex(entry->ONLINESTATUS()));
     else
@@ -235,7 +237,8 @@ void TBrowserSync::JudgeInvitation(const QByteArray &inviter) {
         const auto done = qScopeGuard([this] { asking = false; });
         accepted = prompts.Confirm(
             Caption,
-            Name(inviter) + QStringLiteral(" is inviting you to a Synchronized browser session. Do you accept?"));
+            Name(inviter) +
+                QStringLiteral(" is inviting you to a Synchronized browser session. Do you accept?"));
     }
     if (accepted)
         AcceptInvitation(inviter);

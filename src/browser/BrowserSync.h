@@ -61,7 +61,8 @@ public:
 
     // Every reference must outlive the object.
     TBrowserSync(TSettingsStore &settings, TSharedState &state, const TContactBook &contacts,
-                 TSentMessages &sentMessages, TBrowserNavigation &browsing, TPrompts &prompts, TTraceLog &log);
+                 TSentMessages &sentMessages, TBrowserNavigation &browsing, TPrompts &prompts,
+                 TTraceLog &log);
 
     TBrowserSyncHooks Hooks;
 

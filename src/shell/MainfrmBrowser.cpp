@@ -12,8 +12,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QLineEdit>
 #include <QLibrary>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -95,7 +95,8 @@ void TMainForm::ConnectBrowser(TPrompts &prompts) {
 }
 
 void TMainForm::ConnectBrowserSync(TPrompts &prompts) {
-    BrowserSync = std::make_unique<TBrowserSync>(settings, state, Contacts, sentMessages, Browsing, prompts, log);
+    BrowserSync =
+        std::make_unique<TBrowserSync>(settings, state, Contacts, sentMessages, Browsing, prompts, log);
     BrowserSync->AssignTo(AutoResponder.Sync);
     TBrowserPage *page = ElTabOrviCommunity;
     BrowserSync->Hooks.ShowSyncButton = [page](const TSyncButtonLook &look) {

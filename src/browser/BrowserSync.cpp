@@ -252,8 +252,10 @@ void TBrowserSync::AcceptInvitation(const QByteArray &inviter) {
     StartSession(inviter);
     SetState(TSyncState::On);
     ShowPartner();
+    if (!SendOwnName(inviter, AcceptMarker)) return SetState(TSyncState::Idle);
+    // After the answer: showing the page may open its help screen, and the inviter should not wait
+    // for the user to read it.
     browsing.ShowBrowserTab();
-    if (!SendOwnName(inviter, AcceptMarker)) SetState(TSyncState::Idle);
 }
 
 bool TBrowserSync::HandleSyncTerminate(const TSyncMessage &message) {

@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_browser import Site, close_help_screen, press  # noqa: E402
 from orvi_e2e import check, find_named, run_main, stop_orvi, wait_for  # noqa: E402
 
-SETTINGS = """<Settings><LogFile>True</LogFile><LastOwnerSkypeUsername>alice</LastOwnerSkypeUsername>
-<Owner><SkypeHandle>alice</SkypeHandle><AdvancedMode>True</AdvancedMode></Owner></Settings>"""
+# alice is new to orvi: basic mode, the Browser Sync tab hidden until she accepts.
+SETTINGS = "<Settings><LogFile>True</LogFile></Settings>"
 QUESTION = "bob is inviting you to a Synchronized browser session. Do you accept?"
 SAMPLES = 5
 

@@ -201,10 +201,11 @@ void TBrowserSync::SendSyncURL(const QString &address) {
 
 // ---- Messages from the partner ----------------------------------------------------------------------
 
-bool TBrowserSync::FirstJudgement(int chatMsgId) {
-    if (judged.contains(chatMsgId)) return false;
+bool TBrowserSync::FirstJudgement(const TSyncMessage &message) {
+    const TJudged key{message.chatMsgId, message.sender.toLower(), qHash(message.body)};
+    if (judged.contains(key)) return false;
     if (judged.size() >= JudgedKept) judged.removeFirst();
-    judged.append(chatMsgId);
+    judged.append(key);
     return true;
 }
 
@@ -215,7 +216,7 @@ QByteArray TBrowserSync::ExtractSyncURL(const QByteArray &body) {
 
 bool TBrowserSync::HandleSyncInvite(const TSyncMessage &message) {
     if (!StartsWithMarker(message.body, InviteMarker)) return false;
-    if (FirstJudgement(message.chatMsgId)) Guarded(log, [&] { JudgeInvitation(message.sender); });
+    if (FirstJudgement(message)) Guarded(log, [&] { JudgeInvitation(message.sender); });
     return true;
 }
 
@@ -260,7 +261,7 @@ void TBrowserSync::AcceptInvitation(const QByteArray &inviter) {
 
 bool TBrowserSync::HandleSyncTerminate(const TSyncMessage &message) {
     if (!StartsWithMarker(message.body, TerminateMarker)) return false;
-    if (!FirstJudgement(message.chatMsgId)) return true;
+    if (!FirstJudgement(message)) return true;
     if (state.SyncState != TSyncState::Idle && IsPartner(message.sender)) {
         log.WriteLog(QStringLiteral("Browser sync: %1 ended the session").arg(Name(message.sender)));
         SetState(TSyncState::Idle);
@@ -273,7 +274,7 @@ bool TBrowserSync::HandleSyncTerminate(const TSyncMessage &message) {
 
 bool TBrowserSync::HandleSyncAccept(const TSyncMessage &message) {
     if (!StartsWithMarker(message.body, AcceptMarker)) return false;
-    if (!FirstJudgement(message.chatMsgId)) return true;
+    if (!FirstJudgement(message)) return true;
     if (state.SyncState == TSyncState::Inviting && IsPartner(message.sender)) {
         log.WriteLog(QStringLiteral("Browser sync: %1 accepted").arg(Name(message.sender)));
         SetState(TSyncState::On);
@@ -285,7 +286,7 @@ bool TBrowserSync::HandleSyncAccept(const TSyncMessage &message) {
 }
 
 void TBrowserSync::ApplySyncURL(const TSyncMessage &message, const QByteArray &address) {
-    if (FirstJudgement(message.chatMsgId)) Guarded(log, [&] { FollowAddress(message.sender, address); });
+    if (FirstJudgement(message)) Guarded(log, [&] { FollowAddress(message.sender, address); });
 }
 
 void TBrowserSync::FollowAddress(const QByteArray &sender, const QByteArray &address) {

@@ -93,7 +93,7 @@ private:
 
     // True the first time a chat message is judged; Skype notifies the same message again (read,
     // for instance), and an invitation must not be asked twice or an old address followed again.
-    bool FirstJudgement(int chatMsgId);
+    bool FirstJudgement(const TSyncMessage &message);
     bool IsPartner(const QByteArray &name) const;
     // Sends marker and payload through the guarded sender; false (logged) when it did not go out.
     bool Send(const QByteArray &recipient, const char *marker, const QString &payload);
@@ -120,6 +120,13 @@ private:
     QString lastSyncURLSent;
     // An invitation question is open.
     bool asking = false;
-    // The chat messages judged lately, oldest first.
-    QList<int> judged;
+    // The chat messages judged lately, oldest first. Sender and text are part of the key: a Skype
+    // started afresh, or another user's, numbers its messages anew.
+    struct TJudged {
+        int chatMsgId = 0;
+        QByteArray sender;
+        size_t bodyHash = 0;
+        friend bool operator==(const TJudged &, const TJudged &) = default;
+    };
+    QList<TJudged> judged;
 };

@@ -289,7 +289,7 @@ void TestBrowserSync::addressesGoBothWaysWithoutEcho() {
     QCOMPARE(s.f.state.SyncState, On);
 
     // The partner's page is followed and, once reached, not sent back.
-    s.f.Receive("bob", "[URLSYNC]https://example.org/p");
+    const int first = s.f.Receive("bob", "[URLSYNC]https://example.org/p");
     QCOMPARE(s.view.navigated, QList<QUrl>{QUrl("https://example.org/p")});
     QCOMPARE(s.sync.LastSyncURLReceived(), QStringLiteral("https://example.org/p"));
     s.view.Complete(QStringLiteral("https://example.org/p"));
@@ -325,6 +325,10 @@ void TestBrowserSync::addressesGoBothWaysWithoutEcho() {
     QVERIFY(s.SyncLog().contains(
         "Browser sync: address from bob ignored (not an http or https address): file:///etc/passwd"));
     QCOMPARE(s.view.navigated.size(), 2);
+
+    // A Skype started afresh numbers its messages anew: the same number with another text is news.
+    s.f.Notify("CHATMESSAGE " + QByteArray::number(first) + " BODY [URLSYNC]https://example.org/again");
+    QCOMPARE(s.view.navigated.last(), QUrl("https://example.org/again"));
 }
 
 void TestBrowserSync::oneInvitationQuestionAtATime() {

@@ -108,10 +108,10 @@ public:
     void mnuTabCallForwardingClick();
     void ElTabCallForwardingShow();
     void TBMnuLaunchOnStartUpClick();
+    void TBMnuReconnectSkypeClick();
     // The Browser Sync page's synchronized-browsing controls.
     void btnSyncBrowserClick();
     void btnChangeUsernameClick();
-    void TBMnuReconnectSkypeClick();
     // The Auto Responder page.
     void SaveAutoRespondSettings();
     void MessagePickerDrop(const QString &pickerName);

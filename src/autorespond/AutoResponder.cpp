@@ -61,7 +61,7 @@ void TAutoResponder::SkypeControl1ChatMsgInfo(int chatMsgId, TSkypeChatMsgProper
         if (!address.isEmpty()) record.SetOrviSyncURL(QString::fromUtf8(address));
     });
     bool consumed = false;
-    Guarded(log, [&] { consumed = OfferToSync(record); });
+    Guarded(log, [&] { consumed = OfferToSync(chatMsgId, record); });
     if (consumed || property != cmFromHandle) return;
     if (IsInCallWith(record.FROM_HANDLE().toUtf8())) return;
     Guarded(log, [&] { AnswerMessage(record, value); });
@@ -94,15 +94,14 @@ void TAutoResponder::DropOldRecords() {
 }
 
 // Synchronized browsing sees a message once both sender and text are known; true when it took it.
-bool TAutoResponder::OfferToSync(const TXMLCHATMSGType &record) {
-    const QByteArray sender = record.FROM_HANDLE().toUtf8();
-    const QByteArray body = record.BODY().toUtf8();
-    if (sender.isEmpty() || body.isEmpty() || IsCurrentUser(sender)) return false;
+bool TAutoResponder::OfferToSync(int chatMsgId, const TXMLCHATMSGType &record) {
+    const TSyncMessage message{chatMsgId, record.FROM_HANDLE().toUtf8(), record.BODY().toUtf8()};
+    if (message.sender.isEmpty() || message.body.isEmpty() || IsCurrentUser(message.sender)) return false;
     for (const auto &handler : {Sync.HandleSyncInvite, Sync.HandleSyncTerminate, Sync.HandleSyncAccept})
-        if (handler && handler(body)) return true;
+        if (handler && handler(message)) return true;
     const QByteArray address = record.OrviSyncURL().toUtf8();
     if (address.isEmpty()) return false;
-    if (Sync.ApplySyncURL) Sync.ApplySyncURL(sender, address);
+    if (Sync.ApplySyncURL) Sync.ApplySyncURL(message, address);
     RequireWritten(record.SetOrviSyncURL(QString()));
     return true;
 }

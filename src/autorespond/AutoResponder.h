@@ -36,16 +36,24 @@ public:
     virtual void ShowWindowNormal() = 0;
 };
 
+// A chat message from someone else, once its sender and text are known. The sender is Skype's
+// FROM_HANDLE, the only name a message can be judged by: a name written in its text proves nothing.
+struct TSyncMessage {
+    int chatMsgId = 0;
+    QByteArray sender;
+    QByteArray body;
+};
+
 // Synchronized browsing's part of the intake. Each is empty until that feature assigns it; an empty
 // one finds nothing and consumes nothing.
 struct TSyncHooks {
     // The address an Address message carries, or empty.
     std::function<QByteArray(const QByteArray &body)> ExtractSyncURL;
-    // Each returns true when the body carried its marker: the message is then consumed.
-    std::function<bool(const QByteArray &body)> HandleSyncInvite;
-    std::function<bool(const QByteArray &body)> HandleSyncTerminate;
-    std::function<bool(const QByteArray &body)> HandleSyncAccept;
-    std::function<void(const QByteArray &sender, const QByteArray &address)> ApplySyncURL;
+    // Each returns true when the message carried its marker: the message is then consumed.
+    std::function<bool(const TSyncMessage &message)> HandleSyncInvite;
+    std::function<bool(const TSyncMessage &message)> HandleSyncTerminate;
+    std::function<bool(const TSyncMessage &message)> HandleSyncAccept;
+    std::function<void(const TSyncMessage &message, const QByteArray &address)> ApplySyncURL;
 };
 
 // The states of the page's seven check boxes: the master switch and the rules by TAutoRespondRule.
@@ -123,7 +131,7 @@ private:
     // Intake steps.
     TXMLCHATMSGType TakeRecord(int chatMsgId);
     void DropOldRecords();
-    bool OfferToSync(const TXMLCHATMSGType &record);
+    bool OfferToSync(int chatMsgId, const TXMLCHATMSGType &record);
     void AnswerMessage(const TXMLCHATMSGType &record, const QByteArray &sender);
 
     // Page steps.

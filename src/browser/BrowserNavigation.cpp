@@ -75,12 +75,16 @@ void TBrowserNavigation::NavigateTo(const QString &address) {
         Call(Hooks.ForeignAddress, address.trimmed());
         return;
     case TAddressReading::TKind::Web:
-        break;
+        NavigateTo(reading.url);
+        return;
     }
+}
+
+void TBrowserNavigation::NavigateTo(const QUrl &url) {
     if (view)
-        view->Navigate(reading.url);
+        view->Navigate(url);
     else
-        pending = reading.url;
+        pending = url;
 }
 
 void TBrowserNavigation::GoHome() {
@@ -184,12 +188,16 @@ void TBrowserNavigation::ShowCommunityPage(TCommunityPage page) {
         OpenInDefaultBrowser(page == TCommunityPage::OrviCommunity ? BrowserSites::Community() : embedded);
         return;
     }
+    NavigateTo(embedded);
+    ShowBrowserTab();
+}
+
+void TBrowserNavigation::ShowBrowserTab() {
     Guarded(log, [&] {
         const TXMLOrviTabsType tabs = settings.CurrentOwner().OrviTabs();
         if (const auto entry = tabs.Item(tabs.IndexOfTab(QStringLiteral("ElTabOrviCommunity"))))
             entry->SetVisible(true);
     });
-    NavigateTo(embedded);
     Call(Hooks.ShowBrowserTab);
 }
 

@@ -72,6 +72,8 @@ public:
     // The address reached; the address box's text otherwise.
     QString LocationURL() const;
     void NavigateTo(const QString &address);
+    // An http or https address already checked by the caller.
+    void NavigateTo(const QUrl &url);
     void GoHome();
     void GoToAddressBox(const QString &text);
     void Back();
@@ -94,6 +96,8 @@ public:
     void RebuildFavoritesMenu();
 
     void ShowCommunityPage(TCommunityPage page);
+    // The Browser Sync tab made visible in the settings, then shown.
+    void ShowBrowserTab();
     void OpenSiteLink(TSiteLink link);
 
 private:

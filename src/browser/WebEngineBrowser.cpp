@@ -138,6 +138,9 @@ TWebEngineBrowser::TWebEngineBrowser(QWidget *parent) : QWebEngineView(parent) {
 }
 
 TWebEngineBrowser::~TWebEngineBrowser() {
+    // Nothing may reach the view while it goes: a signal of the dying page would reach page(), which
+    // then makes a fresh page inside the half-destroyed view and crashes the program at exit.
+    disconnect(this, nullptr, this, nullptr);
     // The page uses the profile: it goes first.
     delete page();
 }

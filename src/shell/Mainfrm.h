@@ -6,6 +6,7 @@
 #include "autorespond/AutoResponder.h"
 #include "autorespond/SentMessages.h"
 #include "browser/BrowserNavigation.h"
+#include "browser/BrowserSync.h"
 #include "browser/WebCommands.h"
 #include "calls/CallForwarding.h"
 #include "calls/CallTracker.h"
@@ -113,6 +114,9 @@ public:
     void ElTabCallForwardingShow();
     void TBMnuLaunchOnStartUpClick();
     void TBMnuReconnectSkypeClick();
+    // The Browser Sync page's synchronized-browsing controls.
+    void btnSyncBrowserClick();
+    void btnChangeUsernameClick();
     // The Auto Responder page.
     void SaveAutoRespondSettings();
     void MessagePickerDrop(const QString &pickerName);
@@ -266,6 +270,7 @@ private:
     void LoadBrowserStartPage();
     // Browsing (MainfrmBrowser.cpp): the page's controls, the menu links and the view made when needed.
     void ConnectBrowser(const TMainFormServices &services);
+    void ConnectBrowserSync(TPrompts &prompts);
     bool SendPageMessage(const QByteArray &user, const QString &text, int holdSeconds);
     TBrowserView *MakeWebBrowser();
     void ElTabOrviCommunityShow();
@@ -311,9 +316,10 @@ private:
 
 public:
     TBrowserNavigation Browsing{settings, state, log, browser};
-    // Page commands; made with the browsing controls.
+    // Page commands and synchronized browsing; made with the browsing controls.
     std::unique_ptr<TWebCommands> PageCommands;
     std::unique_ptr<TSkypeStarter> SkypeStarter;
+    std::unique_ptr<TBrowserSync> BrowserSync;
     TPresenceModel Presence;
     TContactBook Contacts{settings, SkypeControl1, log};
     TAutoResponder AutoResponder;

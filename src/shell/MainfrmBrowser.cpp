@@ -1,17 +1,20 @@
-// The Browser Sync page's browsing, the community buttons and the menu's site links. Each handler hands
-// over to the browsing object; the web engine is made here, the first time the program browses.
+// The Browser Sync page's browsing and synchronized browsing, the community buttons and the menu's site
+// links. Each handler hands over to its feature object; the web engine is made here, the first time
+// the program browses.
 
 #include "shell/Mainfrm.h"
 
 #include "browser/BrowserPage.h"
 #include "browser/FavoritesDialog.h"
 #include "shell/PageKit.h"
+#include "shell/Icons.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLibrary>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -60,6 +63,7 @@ void TMainForm::ConnectBrowser(const TMainFormServices &services) {
     hooks.OpenMail = [](const QString &mailto) { QDesktopServices::openUrl(QUrl(mailto)); };
     hooks.ForeignAddress = [this](const QString &text) { AcceptWebCommand(text); };
     hooks.SaveSettings = [this] { SaveSettings(); };
+    ConnectBrowserSync(prompts);
     page->actBack->setEnabled(false);
     page->actForward->setEnabled(false);
 
@@ -95,6 +99,36 @@ void TMainForm::ConnectBrowser(const TMainFormServices &services) {
     connect(ElPageControl1, &QTabWidget::currentChanged, this, [this] {
         if (ElPageControl1->currentWidget() == ElTabOrviCommunity) ElTabOrviCommunityShow();
     });
+}
+
+void TMainForm::ConnectBrowserSync(TPrompts &prompts) {
+    BrowserSync =
+        std::make_unique<TBrowserSync>(settings, state, Contacts, sentMessages, Browsing, prompts, log);
+    BrowserSync->AssignTo(AutoResponder.Sync);
+    TBrowserPage *page = ElTabOrviCommunity;
+    BrowserSync->Hooks.ShowSyncButton = [page](const TSyncButtonLook &look) {
+        page->btnSyncBrowser->setText(look.caption);
+        page->btnSyncBrowser->setChecked(look.checked);
+        page->btnSyncBrowser->setIcon(OrviIcons::BrowserImage(look.imageIndex));
+    };
+    BrowserSync->Hooks.ShowPartner = [page](const QString &name, int imageIndex) {
+        page->edtBrwsSyncUsername->setText(name);
+        page->edtBrwsSyncUsernameImage->setIcon(OrviIcons::StatusImage(imageIndex));
+    };
+    BrowserSync->Hooks.BringToFront = [this] { Q_EMIT ContainerFrontRequested(); };
+    Browsing.Hooks.AddressVisited = [this](const QString &address) { BrowserSync->SendSyncURL(address); };
+    connect(page->btnSyncBrowser, &QAction::triggered, this, &TMainForm::btnSyncBrowserClick);
+    connect(page->btnChangeUsername, &QAction::triggered, this, &TMainForm::btnChangeUsernameClick);
+}
+
+void TMainForm::btnSyncBrowserClick() {
+    Guarded(log, [&] { log.WriteLog(QStringLiteral("btnSyncBrowserClick")); });
+    BrowserSync->btnSyncBrowserClick();
+}
+
+void TMainForm::btnChangeUsernameClick() {
+    Guarded(log, [&] { log.WriteLog(QStringLiteral("btnChangeUsernameClick")); });
+    BrowserSync->btnChangeUsernameClick();
 }
 
 void TMainForm::LoadBrowserStartPage() {

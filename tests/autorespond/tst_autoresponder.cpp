@@ -287,26 +287,29 @@ void TestAutoResponder::synchronizedBrowsingTakesItsMessages() {
     TAutoResponderFixture f;
     f.Prepare();
     SwitchOn(f, QStringLiteral("away stranger"));
-    QList<QByteArray> offered;
-    QList<QPair<QByteArray, QByteArray>> applied;
+    // What each hook was handed: id, sender and text (the address for ApplySyncURL).
+    QList<QByteArrayList> offered;
+    QList<QByteArrayList> applied;
     f.responder.Sync.ExtractSyncURL = [](const QByteArray &body) {
         return body.startsWith("[URLSYNC]") ? body.mid(9) : QByteArray();
     };
-    f.responder.Sync.HandleSyncInvite = [&](const QByteArray &body) {
-        offered.append(body);
-        return body.startsWith("[URLSYNCInvite]");
+    f.responder.Sync.HandleSyncInvite = [&](const TSyncMessage &message) {
+        offered.append({QByteArray::number(message.chatMsgId), message.sender, message.body});
+        return message.body.startsWith("[URLSYNCInvite]");
     };
-    f.responder.Sync.ApplySyncURL = [&](const QByteArray &sender, const QByteArray &address) {
-        applied.append({sender, address});
+    f.responder.Sync.ApplySyncURL = [&](const TSyncMessage &message, const QByteArray &address) {
+        applied.append({QByteArray::number(message.chatMsgId), message.sender, address});
     };
     f.transport.autoReply = nullptr;
-    // The text arrives before the sender, so the sender's notification finds both known.
-    f.Notify("CHATMESSAGE 5 BODY [URLSYNCInvite]bob");
+    // The text arrives before the sender, so the sender's notification finds both known. The hooks
+    // get the real sender, whatever name the text carries.
+    f.Notify("CHATMESSAGE 5 BODY [URLSYNCInvite]carol");
     f.Notify("CHATMESSAGE 5 FROM_HANDLE bob");
     f.Notify("CHATMESSAGE 6 BODY [URLSYNC]https://example.org/");
     f.Notify("CHATMESSAGE 6 FROM_HANDLE bob");
-    QCOMPARE(offered, TCommands({"[URLSYNCInvite]bob", "[URLSYNC]https://example.org/"}));
-    QCOMPARE(applied, (QList<QPair<QByteArray, QByteArray>>{{"bob", "https://example.org/"}}));
+    QCOMPARE(offered, (QList<QByteArrayList>{{"5", "bob", "[URLSYNCInvite]carol"},
+                                             {"6", "bob", "[URLSYNC]https://example.org/"}}));
+    QCOMPARE(applied, (QList<QByteArrayList>{{"6", "bob", "https://example.org/"}}));
     QCOMPARE(f.Record(6)->OrviSyncURL(), QString());
     QCOMPARE(f.Sent(), TCommands{});
     // The user's own messages never reach browsing.

@@ -8,6 +8,7 @@
 #include "browser/BrowserSites.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void addressBoxHistoryAndButtons();
     void favoritesMenu();
     void communityButtonWhenServerUnreachable();
+    void syncSessionOnThePage();
 };
 
 namespace {
@@ -101,6 +103,45 @@ void TestBrowserPage::communityButtonWhenServerUnreachable() {
     form.TBXItem1->trigger();
     QCOMPARE(form.ElPageControl1->currentWidget(), form.ElTabOrviCommunity);
     QCOMPARE(f.browserView.navigated.last(), QUrl(BrowserSites::Home()));
+}
+
+// bob invites, the user accepts, pages go both ways, and the button ends the session.
+void TestBrowserPage::syncSessionOnThePage() {
+    TMainFormFixture f(Prepare);
+    TMainForm &form = *f.form;
+    TBrowserPage &page = *form.ElTabOrviCommunity;
+    f.Connect();
+    f.ForgetSent();
+    const auto message = [&f](int id, const QByteArray &body) {
+        f.Notify("CHATMESSAGE " + QByteArray::number(id) + " FROM_HANDLE bob");
+        f.Notify("CHATMESSAGE " + QByteArray::number(id) + " BODY " + body);
+    };
+    const auto sent = [&f] {
+        QByteArrayList messages;
+        for (const QByteArray &text : f.transport.SentTexts())
+            if (text.startsWith("MESSAGE ")) messages.append(text);
+        return messages;
+    };
+
+    f.prompts.confirmAnswers.enqueue(true);
+    message(7, "[URLSYNCInvite]bob");
+    QCOMPARE(page.btnSyncBrowser->text(), QStringLiteral("SYNC ON"));
+    QVERIFY(page.btnSyncBrowser->isChecked());
+    QCOMPARE(page.edtBrwsSyncUsername->text(), QStringLiteral("bob"));
+    QCOMPARE(form.ElPageControl1->currentWidget(), &page);
+    QCOMPARE(sent(), QByteArrayList{"MESSAGE bob [URLSYNCAccept]alice"});
+
+    message(8, "[URLSYNC]http://127.0.0.1:8462/shared.html");
+    QCOMPARE(f.browserView.navigated.last(), QUrl(QStringLiteral("http://127.0.0.1:8462/shared.html")));
+    f.browserView.Complete(QStringLiteral("http://127.0.0.1:8462/shared.html"));
+    f.browserView.Complete(QStringLiteral("http://127.0.0.1:8462/mine.html"));
+    QCOMPARE(sent().mid(1), QByteArrayList{"MESSAGE bob [URLSYNC]http://127.0.0.1:8462/mine.html"});
+
+    page.btnSyncBrowser->trigger();
+    QCOMPARE(sent().last(), QByteArray("MESSAGE bob [URLSYNCTerminate]alice"));
+    QCOMPARE(page.btnSyncBrowser->text(), QStringLiteral("START SYNC"));
+    QVERIFY(!page.btnSyncBrowser->isChecked());
+    QVERIFY(f.LogLines().contains(QStringLiteral("btnSyncBrowserClick")));
 }
 
 QTEST_MAIN(TestBrowserPage)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 constexpr int LoadWaitMs = 60000;
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void navigatesAndReportsBackAndForward();
     void refusesLocalFilesScriptsAndDownloads();
     void handsOnLinksOfOtherSchemes();
+    void goesQuietlyWithItsWindow();
 
 private:
     // Navigates and waits for the navigation to complete; the address reached.
@@ -114,6 +116,26 @@ void TestWebEngineBrowser::handsOnLinksOfOtherSchemes() {
     QVERIFY(QTest::qWaitFor([&] { return !handed.isEmpty(); }, LoadWaitMs));
     QCOMPARE(handed.first().scheme(), QStringLiteral("imto"));
     QCOMPARE(view->LocationURL(), QUrl(web.Url("/command.html")));
+}
+
+// As in the program: the view in a page's layout, gone with the window after browsing. Nothing of the
+// dying view may reach the program (whose browsing is gone by then), nor make the view a new page.
+void TestWebEngineBrowser::goesQuietlyWithItsWindow() {
+    auto *window = new QWidget;
+    auto *layout = new QVBoxLayout(window);
+    auto *placed = new TWebEngineBrowser(window);
+    layout->addWidget(placed);
+    window->show();
+    int calls = 0;
+    placed->OnNavigateComplete = [&](const QUrl &) { ++calls; };
+    placed->OnCommandStateChange = [&](int, bool) { ++calls; };
+    placed->Navigate(QUrl(web.Url("/a.html")));
+    QVERIFY(QTest::qWaitFor([&] { return calls > 0; }, LoadWaitMs));
+    placed->Navigate(QUrl(web.Url("/b.html")));
+    QVERIFY(QTest::qWaitFor([&] { return placed->LocationURL() == QUrl(web.Url("/b.html")); }, LoadWaitMs));
+    const int before = calls;
+    delete window;
+    QCOMPARE(calls, before);
 }
 
 int main(int argc, char **argv) {

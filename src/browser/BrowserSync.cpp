@@ -222,7 +222,7 @@ bool TBrowserSync::HandleSyncInvite(const TSyncMessage &message) {
 
 void TBrowserSync::JudgeInvitation(const QByteArray &inviter) {
     if (state.SyncState == TSyncState::On && IsPartner(inviter)) return;
-    if (asking) {
+    if (!askedInviter.isEmpty()) {
         log.WriteLog(QStringLiteral("Browser sync: invitation from %1 ignored: another one is being asked")
                          .arg(Name(inviter)));
         return;
@@ -234,13 +234,16 @@ void TBrowserSync::JudgeInvitation(const QByteArray &inviter) {
     Call(Hooks.BringToFront);
     bool accepted = false;
     {
-        asking = true;
-        const auto done = qScopeGuard([this] { asking = false; });
+        askedInviter = inviter;
+        invitationWithdrawn = false;
+        const auto done = qScopeGuard([this] { askedInviter.clear(); });
         accepted = prompts.Confirm(
             Caption,
             Name(inviter) +
                 QStringLiteral(" is inviting you to a Synchronized browser session. Do you accept?"));
     }
+    // A withdrawn invitation has nobody waiting for the answer.
+    if (invitationWithdrawn) return;
     if (accepted)
         AcceptInvitation(inviter);
     else
@@ -265,6 +268,9 @@ bool TBrowserSync::HandleSyncTerminate(const TSyncMessage &message) {
     if (state.SyncState != TSyncState::Idle && IsPartner(message.sender)) {
         log.WriteLog(QStringLiteral("Browser sync: %1 ended the session").arg(Name(message.sender)));
         SetState(TSyncState::Idle);
+    } else if (!askedInviter.isEmpty() && SameText(Name(message.sender), Name(askedInviter))) {
+        log.WriteLog(QStringLiteral("Browser sync: %1 withdrew the invitation").arg(Name(message.sender)));
+        invitationWithdrawn = true;
     } else {
         log.WriteLog(QStringLiteral("Browser sync: termination from %1 ignored: no session with them")
                          .arg(Name(message.sender)));

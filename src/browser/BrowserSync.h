@@ -118,8 +118,9 @@ private:
 
     QString lastSyncURLReceived;
     QString lastSyncURLSent;
-    // An invitation question is open.
-    bool asking = false;
+    // The inviter whose question is open (empty: none), and whether they withdrew while it was.
+    QByteArray askedInviter;
+    bool invitationWithdrawn = false;
     // The chat messages judged lately, oldest first. Sender and text are part of the key: a Skype
     // started afresh, or another user's, numbers its messages anew.
     struct TJudged {

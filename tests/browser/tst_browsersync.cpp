@@ -60,6 +60,28 @@ void AnswerInvitationsInsideTheSend(TSyncFixture &s, const QByteArray &answer) {
     };
 }
 
+// Prompts whose invitation question stays open while more messages arrive.
+class TOpenQuestion final : public TPrompts {
+public:
+    std::function<void()> whileOpen;
+    bool answer = false;
+    int asked = 0;
+    void Inform(const QString &, const QString &, TIcon) override {}
+    bool Confirm(const QString &, const QString &, TIcon) override {
+        if (++asked == 1 && whileOpen) whileOpen();
+        return answer;
+    }
+    std::optional<QString> AskText(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QByteArray> PickContact(const QString &, const QString &,
+                                          const TContactChoices &) override {
+        return {};
+    }
+    bool ShowNewVersion(const TNewVersionRequest &) override { return false; }
+    bool ShowSplash(const TSplashRequest &) override { return false; }
+    void ShowSkypeProfile(const TProfileWindow &) override {}
+    TGroupPickResult PickContacts(const TGroupPickRequest &) override { return {}; }
+};
+
 const QByteArray LongAddress = "https://example.org/" + QByteArray(TBrowserSync::MaxAddressLength, 'a');
 } // namespace
 
@@ -73,6 +95,7 @@ private Q_SLOTS:
     void pickerHandsBackSkypeNames();
     void addressesGoBothWaysWithoutEcho();
     void oneInvitationQuestionAtATime();
+    void withdrawnInvitationIsNotAnswered();
     void partnerAnswersInsideTheSend();
 };
 
@@ -332,28 +355,7 @@ void TestBrowserSync::addressesGoBothWaysWithoutEcho() {
 }
 
 void TestBrowserSync::oneInvitationQuestionAtATime() {
-    // Prompts whose invitation question stays open while more messages arrive.
-    class TOpenQuestion final : public TPrompts {
-    public:
-        std::function<void()> whileOpen;
-        int asked = 0;
-        void Inform(const QString &, const QString &, TIcon) override {}
-        bool Confirm(const QString &, const QString &, TIcon) override {
-            if (++asked == 1 && whileOpen) whileOpen();
-            return false;
-        }
-        std::optional<QString> AskText(const QString &, const QString &, const QString &) override {
-            return {};
-        }
-        std::optional<QByteArray> PickContact(const QString &, const QString &,
-                                              const TContactChoices &) override {
-            return {};
-        }
-        bool ShowNewVersion(const TNewVersionRequest &) override { return false; }
-        bool ShowSplash(const TSplashRequest &) override { return false; }
-        void ShowSkypeProfile(const TProfileWindow &) override {}
-        TGroupPickResult PickContacts(const TGroupPickRequest &) override { return {}; }
-    } prompts;
+    TOpenQuestion prompts;
     TSyncFixture s;
     TBrowserSync sync{s.f.settings, s.f.state, s.f.contacts, s.f.sentMessages, s.browsing, prompts, s.f.log};
     sync.AssignTo(s.f.responder.Sync);
@@ -372,6 +374,25 @@ void TestBrowserSync::oneInvitationQuestionAtATime() {
     // A new invitation is asked again.
     s.f.Receive("carol", "[URLSYNCInvite]carol");
     QCOMPARE(prompts.asked, 2);
+}
+
+void TestBrowserSync::withdrawnInvitationIsNotAnswered() {
+    TOpenQuestion prompts;
+    prompts.answer = true; // the user says yes after bob has given up
+    TSyncFixture s;
+    TBrowserSync sync{s.f.settings, s.f.state, s.f.contacts, s.f.sentMessages, s.browsing, prompts, s.f.log};
+    sync.AssignTo(s.f.responder.Sync);
+    prompts.whileOpen = [&] {
+        s.f.Receive("carol", "[URLSYNCTerminate]carol"); // not the inviter: changes nothing
+        s.f.Receive("bob", "[URLSYNCTerminate]bob");
+    };
+
+    s.f.Receive("bob", "[URLSYNCInvite]bob");
+    QCOMPARE(prompts.asked, 1);
+    QVERIFY(s.SyncLog().contains("Browser sync: bob withdrew the invitation"));
+    QCOMPARE(s.Messages(), QByteArrayList{});
+    QCOMPARE(s.f.state.SyncState, Idle);
+    QCOMPARE(s.tabShows, 0);
 }
 
 void TestBrowserSync::partnerAnswersInsideTheSend() {

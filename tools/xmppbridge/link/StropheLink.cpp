@@ -2,7 +2,6 @@
 
 #include <QSet>
 #include <QSocketNotifier>
-#include <QTimeZone>
 
 #include <strophe.h>
 
@@ -22,12 +21,14 @@ constexpr int FirstBackoffMs = 1000;
 constexpr int MaxBackoffMs = 30000;
 // A refused password is not tried again soon: servers lock accounts that fail too often.
 constexpr int AuthRetryMs = 5 * 60 * 1000;
-// One turn reads at most one buffer; what TLS holds decrypted is not seen by the notifier.
 constexpr int TlsTurns = 4;
+// A peer that floods the link must not keep the event loop from everything else.
+constexpr int MaxTurns = 64;
 
 constexpr const char *NsPing = "urn:xmpp:ping";
 constexpr const char *NsDelay = "urn:xmpp:delay";
 constexpr const char *NsLegacyDelay = "jabber:x:delay";
+constexpr const char *NsStanzas = "urn:ietf:params:xml:ns:xmpp-stanzas";
 
 struct TShowWord {
     TXmppShow Show;
@@ -98,7 +99,7 @@ QDateTime DelayStamp(xmpp_stanza_t *message) {
     if (xmpp_stanza_t *delay = xmpp_stanza_get_child_by_name_and_ns(message, "x", NsLegacyDelay)) {
         QDateTime stamp =
             QDateTime::fromString(Text(xmpp_stanza_get_attribute(delay, "stamp")), "yyyyMMdd'T'HH:mm:ss");
-        stamp.setTimeZone(QTimeZone::utc());
+        stamp.setTimeSpec(Qt::UTC);
         if (stamp.isValid()) return stamp;
     }
     return QDateTime::currentDateTimeUtc();
@@ -152,6 +153,8 @@ struct TStropheCallbacks {
             link->AuthFailed = true;
             return;
         }
+        // A stanza came in, so handlers may have queued answers: they leave on the next turn.
+        if (level == XMPP_LEVEL_DEBUG && text.startsWith("RECV")) link->Received = true;
         if (text.contains("xmpp-sasl")) return; // may carry the password
         if (DebugWanted() || level == XMPP_LEVEL_ERROR)
             std::fprintf(stderr, "xmpp %s: %s\n", where.constData(), text.constData());
@@ -270,12 +273,19 @@ void TStropheLink::Connect() {
 void TStropheLink::Pump() {
     if (Pumping || !Conn) return;
     Pumping = true;
-    const int turns = xmpp_conn_is_secured(Conn) ? TlsTurns : 1;
-    for (int turn = 0; turn < turns; ++turn)
+    // What handlers queue during a turn is written at the start of the next one, so turn until a
+    // turn takes nothing in. Decrypted TLS data is invisible to the notifier: a few more turns then.
+    const int quietWanted = xmpp_conn_is_secured(Conn) ? TlsTurns : 1;
+    int quiet = 0, turns = 0;
+    for (; quiet < quietWanted && turns < MaxTurns; ++turns) {
+        Received = false;
         xmpp_run_once(Ctx, 0);
+        quiet = Received ? 0 : quiet + 1;
+    }
     Pumping = false;
-    // Stanzas queued during the turn leave on the next one, as soon as the socket takes them.
-    if (WriteNotifier) WriteNotifier->setEnabled(TcpPending || xmpp_conn_send_queue_len(Conn) > 0);
+    // A stanza queued while the socket was full, or a flood cut short, waits for the socket.
+    if (WriteNotifier)
+        WriteNotifier->setEnabled(TcpPending || turns == MaxTurns || xmpp_conn_send_queue_len(Conn) > 0);
 }
 
 void TStropheLink::Send(xmpp_stanza_t *stanza) {
@@ -446,20 +456,25 @@ void TStropheLink::TakeMessage(xmpp_stanza_t *message) {
 
 void TStropheLink::AnswerIq(xmpp_stanza_t *iq) {
     const QString type = Text(xmpp_stanza_get_type(iq));
-    if (type != u"get" && type != u"set") return; // answers need no answer
-    const QString from = Text(xmpp_stanza_get_from(iq));
+    const char *id = xmpp_stanza_get_id(iq);
+    if ((type != u"get" && type != u"set") || !id)
+        return; // answers need no answer, and one without id gets none
+    const char *from = xmpp_stanza_get_from(iq);
     xmpp_stanza_t *roster = xmpp_stanza_get_child_by_name_and_ns(iq, "query", XMPP_NS_ROSTER);
     // Roster pushes come from the account itself; from anyone else they are forged.
-    const bool push = type == u"set" && roster && (from.isEmpty() || Bare(from) == Own);
+    const bool push = type == u"set" && roster && (!from || Bare(Text(from)) == Own);
     const bool ping = type == u"get" && xmpp_stanza_get_child_by_name_and_ns(iq, "ping", NsPing);
     if (push) TakeRosterItems(roster, false);
-    if (push || ping) {
-        xmpp_stanza_t *reply = xmpp_stanza_reply(iq);
-        xmpp_stanza_set_type(reply, "result");
-        Send(reply);
-        return;
+
+    // Built here: libstrophe's own reply helpers fail on the server's stanzas, which carry no "from".
+    xmpp_stanza_t *reply = xmpp_iq_new(Ctx, push || ping ? "result" : "error", id);
+    if (from) xmpp_stanza_set_to(reply, from);
+    if (!push && !ping) {
+        xmpp_stanza_t *error = NewChild(reply, "error");
+        xmpp_stanza_set_type(error, "cancel");
+        NewChild(error, "service-unavailable", NsStanzas);
     }
-    Send(xmpp_stanza_reply_error(iq, "cancel", "service-unavailable", nullptr));
+    Send(reply);
 }
 
 TXmppShow TStropheLink::ShowOf(const QString &bareJid) const {

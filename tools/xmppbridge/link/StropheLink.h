@@ -64,6 +64,7 @@ private:
     _xmpp_conn_t *Conn = nullptr;
     TXmppConnState ConnState = TXmppConnState::Offline;
     bool Pumping = false;
+    bool Received = false;   // libstrophe took a stanza in during the current turn
     bool TcpPending = false; // the socket's TCP connection is still being made
     int BackoffMs = 0;
     bool Destroying = false;

@@ -29,26 +29,41 @@ cleanup() {
 }
 trap cleanup EXIT
 
+targets=(orvi skypesim presenceserver)
+programs=(/usr/bin/orvi /usr/bin/presenceserver /usr/bin/skypesim)
+# The XMPP bridge is the orvi package's second program once its XMPP side is in the checkout.
+bridge=0
+if [ -f "$here/tools/xmppbridge/link/CMakeLists.txt" ]; then
+    bridge=1
+    targets+=(orvi-xmppbridge)
+    programs+=(/usr/bin/orvi-xmppbridge)
+fi
+
 echo "-- Building the packages"
-cmake --build "$build" -j "$(nproc)" --target orvi skypesim presenceserver
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 debs=("$out"/*.deb)
 [ "${#debs[@]}" -eq 3 ] || fail "expected three packages, found: ${debs[*]}"
 for deb in "${debs[@]}"; do
     echo "$(basename "$deb"): depends on $(dpkg-deb -f "$deb" Depends)"
 done
-for lib in libqt6widgets6 libqt6svg6; do
+libs=(libqt6widgets6 libqt6svg6)
+if [ "$bridge" = 1 ]; then libs+=(libstrophe); fi
+for lib in "${libs[@]}"; do
     dpkg-deb -f "$out"/orvi_*.deb Depends | grep -q "$lib" || fail "orvi does not depend on $lib"
 done
 
 echo "-- Installing them"
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${debs[@]}" >/dev/null
 installed=1
-for file in /usr/bin/orvi /usr/bin/presenceserver /usr/bin/skypesim /usr/share/applications/orvi.desktop \
+for file in "${programs[@]}" /usr/share/applications/orvi.desktop \
     /usr/share/icons/hicolor/scalable/apps/orvi.svg; do
     [ -f "$file" ] || fail "$file is not installed"
 done
 desktop-file-validate /usr/share/applications/orvi.desktop || fail "the desktop entry is not valid"
+if [ "$bridge" = 1 ]; then
+    /usr/bin/orvi-xmppbridge --help >/dev/null || fail "the installed orvi-xmppbridge does not start"
+fi
 # The web engine is a module the program loads on the first browse; it must come with the package.
 dpkg -L orvi | grep -q '/liborvi_webengine\.so$' || fail "the orvi package lacks the web engine module"
 

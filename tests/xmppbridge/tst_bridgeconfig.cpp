@@ -1,0 +1,167 @@
+// The bridge's config file and its environment overrides.
+
+#include "BridgeConfig.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TXmppTls)
+
+class TestBridgeConfig : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir Dir;
+
+    QString Write(const QByteArray &text,
+                  QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner) {
+        const QString path = Dir.filePath(QStringLiteral("bridge.conf"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+            return {};
+        file.close();
+        file.setPermissions(permissions);
+        return path;
+    }
+
+private Q_SLOTS:
+    void read_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("environment"); // NAME=value
+        QTest::addColumn<QString>("error");           // a part of it; empty for none
+        QTest::addColumn<QString>("jid");
+        QTest::addColumn<QString>("password");
+
+        const QByteArray full =
+            "# mine\njid = Alice@Example.org\npassword=s3cret=x \n\nhost=127.0.0.1\nport=5222\n";
+        QTest::newRow("complete") << full << QStringList() << ""
+                                  << "alice@example.org"
+                                  << "s3cret=x";
+        QTest::newRow("environment wins")
+            << full << QStringList{"ORVI_XMPP_JID=bob@example.org", "ORVI_XMPP_PASSWORD=pw"} << ""
+            << "bob@example.org"
+            << "pw";
+        QTest::newRow("password from the environment only")
+            << QByteArray("jid=alice@example.org\n") << QStringList{"ORVI_XMPP_PASSWORD=pw"} << ""
+            << "alice@example.org"
+            << "pw";
+        QTest::newRow("no jid") << QByteArray("password=pw\n") << QStringList() << "no jid"
+                                << ""
+                                << "";
+        QTest::newRow("no password") << QByteArray("jid=alice@example.org\n") << QStringList()
+                                     << "no password"
+                                     << ""
+                                     << "";
+        QTest::newRow("jid with a resource") << QByteArray("jid=alice@example.org/home\npassword=pw\n")
+                                             << QStringList() << "not a bare XMPP address"
+                                             << ""
+                                             << "";
+        QTest::newRow("jid without a server")
+            << QByteArray("jid=alice\npassword=pw\n") << QStringList() << "not a bare XMPP address"
+            << ""
+            << "";
+        QTest::newRow("port not a number") << full + "port=52x2\n"
+                                           << QStringList() << "port 52x2"
+                                           << ""
+                                           << "";
+        QTest::newRow("port out of range") << full + "port=70000\n"
+                                           << QStringList() << "port 70000"
+                                           << ""
+                                           << "";
+        QTest::newRow("port zero") << full + "port=0\n"
+                                   << QStringList() << "port 0"
+                                   << ""
+                                   << "";
+        QTest::newRow("unknown tls") << full + "tls=maybe\n"
+                                     << QStringList() << "tls maybe"
+                                     << ""
+                                     << "";
+        QTest::newRow("misspelt key") << full + "pasword=x\n"
+                                      << QStringList() << "line 7"
+                                      << ""
+                                      << "";
+        QTest::newRow("line without a value") << full + "allow\n"
+                                              << QStringList() << "line 7"
+                                              << ""
+                                              << "";
+        QTest::newRow("empty allow list") << full + "allow= , \n"
+                                          << QStringList() << "allow names no"
+                                          << ""
+                                          << "";
+    }
+    void read() {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, error);
+        QFETCH(QString, jid);
+        QFETCH(QString, password);
+        QProcessEnvironment env;
+        for (const QString &pair : environment)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        const TBridgeConfigResult result = BridgeConfig::Read(Write(text), true, env);
+        if (!error.isEmpty()) {
+            QVERIFY2(result.Error.contains(error), qPrintable(result.Error));
+            return;
+        }
+        QCOMPARE(result.Error, QString());
+        QCOMPARE(result.Config.Account.Jid, jid);
+        QCOMPARE(result.Config.Account.Password, password);
+    }
+
+    void values() {
+        const TBridgeConfigResult result = BridgeConfig::Read(
+            Write(
+                "jid=a@b.org\npassword=pw\nhost=xmpp.b.org\nport=5223\ntls=off\nallow=Orvi, Test Client ,\n"),
+            true, {});
+        QCOMPARE(result.Error, QString());
+        QCOMPARE(result.Config.Account.Host, "xmpp.b.org");
+        QCOMPARE(result.Config.Account.Port, quint16(5223));
+        QCOMPARE(result.Config.Account.Tls, TXmppTls::Off);
+        QCOMPARE(result.Config.Allowed, (QStringList{"Orvi", "Test Client"}));
+
+        const TBridgeConfigResult defaults =
+            BridgeConfig::Read(Write("jid=a@b.org\npassword=pw\n"), true, {});
+        QCOMPARE(defaults.Config.Account.Port, quint16(0));
+        QCOMPARE(defaults.Config.Account.Tls, TXmppTls::Required);
+        QCOMPARE(defaults.Config.Allowed, QStringList{"Orvi"});
+    }
+
+    // A password in a file others can read is refused; without a password in it the mode is no secret.
+    void readableByOthers() {
+        const QByteArray text = "jid=a@b.org\npassword=pw\n";
+        const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        const QString path = Write(text, shared);
+        const TBridgeConfigResult result = BridgeConfig::Read(path, true, {});
+        QVERIFY2(result.Error.contains("chmod 600 " + path), qPrintable(result.Error));
+        QVERIFY(result.Config.Account.Password.isEmpty());
+
+        QProcessEnvironment env;
+        env.insert("ORVI_XMPP_PASSWORD", "pw");
+        QCOMPARE(BridgeConfig::Read(Write("jid=a@b.org\n", shared | QFileDevice::ReadOther), true, env).Error,
+                 QString());
+    }
+
+    void missingFile() {
+        const QString path = Dir.filePath(QStringLiteral("absent.conf"));
+        QVERIFY(BridgeConfig::Read(path, true, {}).Error.contains("cannot read " + path));
+        QProcessEnvironment env;
+        env.insert("ORVI_XMPP_JID", "a@b.org");
+        env.insert("ORVI_XMPP_PASSWORD", "pw");
+        QCOMPARE(BridgeConfig::Read(path, false, env).Error, QString());
+        env.remove("ORVI_XMPP_PASSWORD");
+        QVERIFY(BridgeConfig::Read(path, false, env).Error.contains("no config file at " + path));
+    }
+
+    void path() {
+        QProcessEnvironment env;
+        env.insert("HOME", "/home/al");
+        QCOMPARE(BridgeConfig::PathFor({}, env), "/home/al/.config/orvi-xmppbridge/bridge.conf");
+        env.insert("XDG_CONFIG_HOME", "/cfg");
+        QCOMPARE(BridgeConfig::PathFor({}, env), "/cfg/orvi-xmppbridge/bridge.conf");
+        env.insert("ORVI_XMPP_CONFIG", "/etc/b.conf");
+        QCOMPARE(BridgeConfig::PathFor({}, env), "/etc/b.conf");
+        QCOMPARE(BridgeConfig::PathFor("/x.conf", env), "/x.conf");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBridgeConfig)
+#include "tst_bridgeconfig.moc"

@@ -1,0 +1,30 @@
+#pragma once
+// The bridge's configuration: a file of "key=value" lines ("#" starts a comment line) with the keys
+// jid, password, host, port, tls (required, optional or off) and allow (the application names that
+// may attach, comma-separated; "Orvi" when absent). ORVI_XMPP_JID and ORVI_XMPP_PASSWORD override
+// the file. The password never comes from the command line, where every user can read it, and a
+// file that holds one must not be readable by other users.
+
+#include "XmppLink.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+struct TBridgeConfig {
+    TXmppAccount Account;
+    QStringList Allowed;
+};
+
+struct TBridgeConfigResult {
+    TBridgeConfig Config;
+    QString Error; // empty when Config is usable
+};
+
+namespace BridgeConfig {
+// The file to read: the one named on the command line, else $ORVI_XMPP_CONFIG, else
+// $XDG_CONFIG_HOME/orvi-xmppbridge/bridge.conf (~/.config when XDG_CONFIG_HOME is unset).
+QString PathFor(const QString &commandLinePath, const QProcessEnvironment &environment);
+// Reads it. A missing file is an error only when it was named (on the command line or in
+// $ORVI_XMPP_CONFIG) or the environment does not give the address and password.
+TBridgeConfigResult Read(const QString &path, bool named, const QProcessEnvironment &environment);
+} // namespace BridgeConfig

@@ -63,10 +63,14 @@ class SkypeClient:
         while self.context.iteration(False):
             pass
 
-    def await_heard(self, predicate, seconds):
-        """The first notification (time, text) after now that predicate accepts, or None."""
-        start = len(self.heard)
+    def mark(self):
+        """Where the notifications heard from now on begin (every client of this process shares one
+        main context, so one client's wait may take in another's notifications)."""
+        self.listen()
+        return len(self.heard)
 
+    def await_heard(self, predicate, seconds, start):
+        """The first notification (time, text) from start on that predicate accepts, or None."""
         def found():
             self.listen()
             return next((h for h in self.heard[start:] if predicate(h[1])), None)
@@ -170,10 +174,11 @@ def run_with_server(s, server):
     s.screenshot("e2e-xmpp-away.png")
 
     # bob writes; alice's Orvi answers through her bridge, and the answer arrives at bob's.
+    start = bob_client.mark()
     sent = time.monotonic()
     reply = bob_client.invoke("MESSAGE alice are you there?")
     check(reply.startswith("CHATMESSAGE "), f"bob's bridge took the message: {reply}")
-    arrived = bob_client.await_heard(chat_id_received, 30)
+    arrived = bob_client.await_heard(chat_id_received, 30, start)
     if check(arrived is not None, "a chat message arrived at bob's bridge"):
         print(f"bob's MESSAGE to alice's auto-response at bob's bridge: {(arrived[0] - sent) * 1000:.1f} ms",
               flush=True)
@@ -184,12 +189,14 @@ def run_with_server(s, server):
         check(body == f"CHATMESSAGE {message} BODY {AWAY_IM}", f"it is the away auto-response: {body}")
 
     # The server goes away and comes back: the bridges reconnect, both Orvi stay attached.
+    start = bob_client.mark()
     server.stop()
-    check(bob_client.await_heard(lambda n: n in ("CONNSTATUS OFFLINE", "CONNSTATUS CONNECTING"), 30) is not None,
+    check(bob_client.await_heard(lambda n: n in ("CONNSTATUS OFFLINE", "CONNSTATUS CONNECTING"), 30, start),
           "bob's bridge tells its clients the connection dropped")
+    starts = bob_client.mark(), alice_client.mark()
     server.start()
-    check(bob_client.await_heard(lambda n: n == "CONNSTATUS ONLINE", 90) is not None, "bob's bridge is online again")
-    check(alice_client.await_heard(lambda n: n == "CONNSTATUS ONLINE", 90) is not None,
+    check(bob_client.await_heard(lambda n: n == "CONNSTATUS ONLINE", 90, starts[0]), "bob's bridge is online again")
+    check(alice_client.await_heard(lambda n: n == "CONNSTATUS ONLINE", 90, starts[1]),
           "alice's bridge is online again")
     bodies = alice.log().count("ChatMsgProperty: BODY")
     bob_client.invoke("MESSAGE alice back again?")

@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "CommandWords.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimer>
@@ -7,31 +9,9 @@
 #include <algorithm>
 
 namespace {
-// Cuts the first word off rest the way Skype's own tokenizer does: leading blanks skipped, the
-// blanks after the word consumed, inner and trailing blanks of the rest kept.
-QString TakeWord(QString &rest) {
-    qsizetype start = 0;
-    while (start < rest.size() && rest.at(start) == ' ')
-        ++start;
-    qsizetype end = start;
-    while (end < rest.size() && rest.at(end) != ' ')
-        ++end;
-    const QString word = rest.mid(start, end - start);
-    while (end < rest.size() && rest.at(end) == ' ')
-        ++end;
-    rest = rest.mid(end);
-    return word;
-}
-
-int TakeNumber(QString &rest) {
-    bool ok = false;
-    const int number = TakeWord(rest).toInt(&ok);
-    return ok && number >= 0 ? number : -1;
-}
-
-QString List(const QString &word, const QStringList &items) {
-    return items.isEmpty() ? word : word + ' ' + items.join(QStringLiteral(", "));
-}
+using CommandWords::List;
+using CommandWords::TakeNumber;
+using CommandWords::TakeWord;
 
 template <typename Map, typename Keep> QStringList IdsWhere(const Map &map, Keep keep) {
     QStringList ids;

@@ -1,5 +1,7 @@
 #include "BridgeCommands.h"
 
+#include "CommandWords.h"
+
 #include "XmppNames.h"
 #include "XmppPresence.h"
 
@@ -8,31 +10,9 @@
 #include <QTimer>
 
 namespace {
-// Cuts the first word off rest the way Skype's tokenizer does: leading blanks skipped, the blanks
-// after the word consumed, inner and trailing blanks of the rest kept.
-QString TakeWord(QString &rest) {
-    qsizetype start = 0;
-    while (start < rest.size() && rest.at(start) == QLatin1Char(' '))
-        ++start;
-    qsizetype end = start;
-    while (end < rest.size() && rest.at(end) != QLatin1Char(' '))
-        ++end;
-    const QString word = rest.mid(start, end - start);
-    while (end < rest.size() && rest.at(end) == QLatin1Char(' '))
-        ++end;
-    rest = rest.mid(end);
-    return word;
-}
-
-int TakeNumber(QString &rest) {
-    bool ok = false;
-    const int number = TakeWord(rest).toInt(&ok);
-    return ok && number >= 0 ? number : -1;
-}
-
-QString List(const QString &word, const QStringList &items) {
-    return items.isEmpty() ? word : word + QLatin1Char(' ') + items.join(QStringLiteral(", "));
-}
+using CommandWords::List;
+using CommandWords::TakeNumber;
+using CommandWords::TakeWord;
 
 bool IsFriend(const TXmppRosterItem &item) {
     // The user sees their presence: they agreed. "from" and "none" are still waiting for that.

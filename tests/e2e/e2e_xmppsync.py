@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""End-to-end run of synchronized browsing between two Orvi users through a real chat server: a private
+Prosody on loopback, and for alice and for bob a session bus of their own with an XMPP bridge and an
+Orvi on it, pages served on loopback by this script. bob picks alice as his partner and starts the
+session with the Browser Sync page's buttons, alice says Yes to the invitation, and a page that bob
+opens in his view is then asked for by alice's view.
+
+Both Orvi report to this run's accessibility bus (not to one of their own buses), so both are driven
+through the accessibility tree, each found by its process. Their windows stand side by side on a wide
+screen, so that a click at a control's place reaches that control.
+
+Latency: from the site receiving bob's request for the page to the site receiving alice's, both
+stamped by the page server; bob's Orvi sends the address only once his view has loaded it, so the
+figure includes that load, the chat message through both bridges and the server, and alice's view
+starting its request.
+
+Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_xmppsync.py --build BUILD --source SRC [--shots DIR]
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_browser import Site, close_help_screen  # noqa: E402
+from e2e_extras import find_in, press  # noqa: E402
+from e2e_xmpp import start_friends, with_server  # noqa: E402
+from orvi_e2e import check, find_accessible, run_main, wait_for  # noqa: E402
+
+# Neither is new to Orvi (no welcome screen comes up in the middle of the run); the Browser Sync page
+# is opened with the toolbar's Orvi Community button.
+SETTINGS = {user: f"""<Settings><LogFile>True</LogFile><FirstTime>False</FirstTime>
+<LastOwnerSkypeUsername>{user}</LastOwnerSkypeUsername><Owner><SkypeHandle>{user}</SkypeHandle></Owner></Settings>"""
+            for user in ("alice", "bob")}
+INVITATION = "bob is inviting you to a Synchronized browser session. Do you accept?"
+LAUNCH = "Would you like to launch a Browser Session with: alice?"
+SCREEN = (2048, 900)
+
+
+def accessibility_bus():
+    """The address of this run's accessibility bus (started on demand by the session bus)."""
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    reply = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                          GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 10000, None)
+    return reply.unpack()[0]
+
+
+def application(side):
+    """The accessible application of one side's Orvi."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == side.orvi.pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def find(side, name, seconds=20):
+    return wait_for(lambda: find_in(application(side), name), seconds, step=0.25)
+
+
+def click(side, name, seconds=20):
+    item = find(side, name, seconds)
+    return item is not None and press(side.s, item)
+
+
+def windows_of(side):
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(side.orvi.pid)], env=side.env,
+                          capture_output=True, text=True).stdout.split()
+
+
+def place(side, x):
+    """Moves the side's main window to x on the screen."""
+    shown = wait_for(lambda: windows_of(side), 30)
+    for window in shown or []:
+        subprocess.run(["xdotool", "windowmove", "--sync", window, str(x), "0"], env=side.env, capture_output=True)
+    return bool(shown)
+
+
+def type_address(side, url):
+    """Types the address into the side's address box and presses Return, as a user does."""
+    box = wait_for(lambda: find_accessible(application(side), lambda a: a.getRoleName() == "text"
+                                           and a.parent is not None and a.parent.getRoleName() == "combo box"),
+                   20, step=0.25)
+    if box is None or not press(side.s, box):
+        return False
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "ctrl+a"], env=side.env)
+    subprocess.run(["xdotool", "type", "--delay", "20", url], env=side.env)
+    subprocess.run(["xdotool", "key", "Return"], env=side.env)
+    return True
+
+
+def sync(s, server, site):
+    s.start_display(f"{SCREEN[0]}x{SCREEN[1]}x24")
+    s.start_presence_server()
+    s.env["ORVI_SITE_URL"] = site.url
+    bus = accessibility_bus()
+    os.environ["AT_SPI_BUS_ADDRESS"] = bus  # before this process first asks for the tree
+    alice, bob = start_friends(s, server, SETTINGS, bus)
+    check(wait_for(lambda: "UserProperty: ONLINESTATUS   data: ONLINE" in bob.log(), 30),
+          "bob's contact list has alice online")
+    check(place(alice, 0) and place(bob, SCREEN[0] // 2), "both main windows stand side by side")
+    check(application(alice) is not None and application(bob) is not None,
+          "both Orvi are in the accessibility tree")
+
+    # bob opens the Browser Sync page and picks alice as his partner.
+    check(click(bob, "Orvi Community"), "bob presses Orvi Community")
+    check(wait_for(lambda: f"Browser: navigate complete: {site.url}/" in bob.log(), 60), "bob's view shows the site")
+    close_help_screen(s)
+    check(click(bob, "Change"), "bob presses Change beside the partner box")
+    check(click(bob, "alice"), "bob picks alice in the list")
+    check(click(bob, "OK"), "bob confirms his partner")
+
+    # bob starts the session; alice is asked and says Yes.
+    check(click(bob, "START SYNC"), "bob presses START SYNC")
+    check(find(bob, LAUNCH) is not None, "bob is asked: " + LAUNCH)
+    check(click(bob, "Yes"), "bob says Yes")
+    check(find(alice, INVITATION, 30) is not None, "alice is asked: " + INVITATION)
+    check(click(alice, "Yes"), "alice says Yes")
+    check(wait_for(lambda: "Browser sync: alice accepted" in bob.log(), 30), "bob's Orvi hears alice accept")
+    close_help_screen(s)
+    # alice's view opens the start page and shares it; bob's view is there already.
+    check(wait_for(lambda: f"Browser: navigate complete: {site.url}/" in alice.log(), 60),
+          "alice's view shows the start page")
+
+    # bob opens a page; alice's view follows.
+    path = "/second.html"
+    url = site.url + path
+    before = site.requested.count(path)
+    check(type_address(bob, url), "bob types an address into his address box")
+    check(wait_for(lambda: f"Browser sync: following bob to {url}" in alice.log(), 60),
+          "alice's Orvi follows bob to the page")
+    asked = wait_for(lambda: [t for t, p in zip(site.times, site.requested) if p == path][before:before + 2]
+                     if site.requested.count(path) >= before + 2 else None, 60)
+    if check(asked is not None, "the site is asked for the page by bob's view and then by alice's"):
+        print(f"bob's view asks for the page -> alice's view asks for it: {(asked[1] - asked[0]) * 1000:.1f} ms",
+              flush=True)
+    check(wait_for(lambda: f"Browser: navigate complete: {url}" in alice.log(), 60), "alice's view loaded the page")
+    time.sleep(2)  # the pages are drawn
+    s.screenshot("e2e-xmppsync.png")
+
+
+def run(s):
+    site = Site()
+    try:
+        with_server(s, lambda s, server: sync(s, server, site))
+    finally:
+        site.close()
+
+
+if __name__ == "__main__":
+    sys.exit(run_main(run))

@@ -6,8 +6,8 @@ session with the Browser Sync page's buttons, alice says Yes to the invitation, 
 opens in his view is then asked for by alice's view.
 
 Both Orvi report to this run's accessibility bus (not to one of their own buses), so both are driven
-through the accessibility tree, each found by its process. Their windows stand side by side on a wide
-screen, so that a click at a control's place reaches that control.
+through the accessibility tree, each found by its process. Their windows share one screen at the same
+place, so a side's window is raised before it is typed into.
 
 Latency: from the site receiving bob's request for the page to the site receiving alice's, both
 stamped by the page server; bob's Orvi sends the address only once his view has loaded it, so the
@@ -23,8 +23,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_browser import Site, close_help_screen  # noqa: E402
-from e2e_extras import find_in, press  # noqa: E402
+from e2e_browser import Site  # noqa: E402
+from e2e_extras import press  # noqa: E402
 from e2e_xmpp import start_friends, with_server  # noqa: E402
 from orvi_e2e import check, find_accessible, run_main, wait_for  # noqa: E402
 
@@ -34,8 +34,9 @@ SETTINGS = {user: f"""<Settings><LogFile>True</LogFile><FirstTime>False</FirstTi
 <LastOwnerSkypeUsername>{user}</LastOwnerSkypeUsername><Owner><SkypeHandle>{user}</SkypeHandle></Owner></Settings>"""
             for user in ("alice", "bob")}
 INVITATION = "bob is inviting you to a Synchronized browser session. Do you accept?"
+HELP = "Synchronized Web surfing with a friend!"
+PICKER = "Synchronized Web Browsing"
 LAUNCH = "Would you like to launch a Browser Session with: alice?"
-SCREEN = (2048, 900)
 
 
 def accessibility_bus():
@@ -61,8 +62,15 @@ def application(side):
     return None
 
 
+def showing(accessible):
+    import pyatspi
+    return accessible.getState().contains(pyatspi.STATE_SHOWING)
+
+
 def find(side, name, seconds=20):
-    return wait_for(lambda: find_in(application(side), name), seconds, step=0.25)
+    """The side's control with this name that is on the screen (hidden windows keep theirs)."""
+    return wait_for(lambda: find_accessible(application(side), lambda a: a.name == name and showing(a)),
+                    seconds, step=0.25)
 
 
 def click(side, name, seconds=20):
@@ -70,17 +78,43 @@ def click(side, name, seconds=20):
     return item is not None and press(side.s, item)
 
 
-def windows_of(side):
-    return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(side.orvi.pid)], env=side.env,
-                          capture_output=True, text=True).stdout.split()
+def click_in_dialog(side, title, name, seconds=20):
+    """Clicks a control of the side's dialog with this title (dialogs share names like OK)."""
+    def control():
+        dialog = find_accessible(application(side), lambda a: a.name == title and a.getRoleName() in ("dialog", "alert")
+                                 and showing(a))
+        return find_accessible(dialog, lambda a: a.name == name and a.getRoleName() not in ("dialog", "alert") and showing(a))
+    item = wait_for(control, seconds, step=0.25)
+    return item is not None and press(side.s, item)
 
 
-def place(side, x):
-    """Moves the side's main window to x on the screen."""
-    shown = wait_for(lambda: windows_of(side), 30)
-    for window in shown or []:
-        subprocess.run(["xdotool", "windowmove", "--sync", window, str(x), "0"], env=side.env, capture_output=True)
-    return bool(shown)
+def close_help(side):
+    """The Browser Sync help screen may come up the first time the page is shown; its OK closes it."""
+    click_in_dialog(side, HELP, "OK", 5)
+
+
+def main_window(side):
+    """The side's main window once it is on the screen: its largest (the tray icon is one too)."""
+    def size(window):
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=side.env,
+                                  capture_output=True, text=True).stdout
+        values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        return int(values.get("WIDTH", 0)) * int(values.get("HEIGHT", 0))
+    shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(side.orvi.pid)], env=side.env,
+                           capture_output=True, text=True).stdout.split()
+    largest = max(shown, key=size, default=None)
+    return largest if largest is not None and size(largest) >= 200 * 200 else None
+
+
+def to_front(side):
+    """Raises the side's main window and gives it the keyboard (both stand at the same place, and
+    there is no window manager to do it on a click)."""
+    window = wait_for(lambda: main_window(side), 30)
+    for action in ("windowraise", "windowfocus"):
+        if window is not None:
+            subprocess.run(["xdotool", action, "--sync", window] if action == "windowfocus" else
+                           ["xdotool", action, window], env=side.env, capture_output=True)
+    return window is not None
 
 
 def type_address(side, url):
@@ -88,7 +122,9 @@ def type_address(side, url):
     box = wait_for(lambda: find_accessible(application(side), lambda a: a.getRoleName() == "text"
                                            and a.parent is not None and a.parent.getRoleName() == "combo box"),
                    20, step=0.25)
-    if box is None or not press(side.s, box):
+    if box is None or not to_front(side):
+        return False
+    if not press(side.s, box):
         return False
     time.sleep(0.5)
     subprocess.run(["xdotool", "key", "ctrl+a"], env=side.env)
@@ -98,7 +134,7 @@ def type_address(side, url):
 
 
 def sync(s, server, site):
-    s.start_display(f"{SCREEN[0]}x{SCREEN[1]}x24")
+    s.start_display()
     s.start_presence_server()
     s.env["ORVI_SITE_URL"] = site.url
     bus = accessibility_bus()
@@ -106,26 +142,25 @@ def sync(s, server, site):
     alice, bob = start_friends(s, server, SETTINGS, bus)
     check(wait_for(lambda: "UserProperty: ONLINESTATUS   data: ONLINE" in bob.log(), 30),
           "bob's contact list has alice online")
-    check(place(alice, 0) and place(bob, SCREEN[0] // 2), "both main windows stand side by side")
     check(application(alice) is not None and application(bob) is not None,
           "both Orvi are in the accessibility tree")
 
     # bob opens the Browser Sync page and picks alice as his partner.
     check(click(bob, "Orvi Community"), "bob presses Orvi Community")
     check(wait_for(lambda: f"Browser: navigate complete: {site.url}/" in bob.log(), 60), "bob's view shows the site")
-    close_help_screen(s)
+    close_help(bob)
     check(click(bob, "Change"), "bob presses Change beside the partner box")
-    check(click(bob, "alice"), "bob picks alice in the list")
-    check(click(bob, "OK"), "bob confirms his partner")
+    check(click_in_dialog(bob, PICKER, "alice"), "bob picks alice in the list")
+    check(click_in_dialog(bob, PICKER, "OK"), "bob confirms his partner")
 
     # bob starts the session; alice is asked and says Yes.
-    check(click(bob, "START SYNC"), "bob presses START SYNC")
+    check(click(bob, "Start SYNC"), "bob presses Start SYNC")
     check(find(bob, LAUNCH) is not None, "bob is asked: " + LAUNCH)
-    check(click(bob, "Yes"), "bob says Yes")
+    check(click_in_dialog(bob, PICKER, "Yes"), "bob says Yes")
     check(find(alice, INVITATION, 30) is not None, "alice is asked: " + INVITATION)
-    check(click(alice, "Yes"), "alice says Yes")
+    check(click_in_dialog(alice, PICKER, "Yes"), "alice says Yes")
     check(wait_for(lambda: "Browser sync: alice accepted" in bob.log(), 30), "bob's Orvi hears alice accept")
-    close_help_screen(s)
+    close_help(alice)
     # alice's view opens the start page and shares it; bob's view is there already.
     check(wait_for(lambda: f"Browser: navigate complete: {site.url}/" in alice.log(), 60),
           "alice's view shows the start page")
@@ -135,8 +170,10 @@ def sync(s, server, site):
     url = site.url + path
     before = site.requested.count(path)
     check(type_address(bob, url), "bob types an address into his address box")
-    check(wait_for(lambda: f"Browser sync: following bob to {url}" in alice.log(), 60),
-          "alice's Orvi follows bob to the page")
+    check(wait_for(lambda: f"Browser: navigate complete: {url}" in bob.log(), 60), "bob's view loaded the page")
+    if not check(wait_for(lambda: f"Browser sync: following bob to {url}" in alice.log(), 60),
+                 "alice's Orvi follows bob to the page"):
+        print("\n".join(line for line in alice.log().splitlines() if "sync" in line.lower() or "Browser" in line), flush=True)
     asked = wait_for(lambda: [t for t, p in zip(site.times, site.requested) if p == path][before:before + 2]
                      if site.requested.count(path) >= before + 2 else None, 60)
     if check(asked is not None, "the site is asked for the page by bob's view and then by alice's"):
@@ -144,7 +181,10 @@ def sync(s, server, site):
               flush=True)
     check(wait_for(lambda: f"Browser: navigate complete: {url}" in alice.log(), 60), "alice's view loaded the page")
     time.sleep(2)  # the pages are drawn
-    s.screenshot("e2e-xmppsync.png")
+    for side in (alice, bob):
+        to_front(side)
+        time.sleep(0.5)
+        s.screenshot(f"e2e-xmppsync-{side.user}.png")
 
 
 def run(s):

@@ -74,8 +74,9 @@ def find(side, name, seconds=20):
 
 
 def click(side, name, seconds=20):
+    """Clicks a control of the side's main window, raised first: the other side's may cover it."""
     item = find(side, name, seconds)
-    return item is not None and press(side.s, item)
+    return item is not None and to_front(side) and press(side.s, item)
 
 
 def click_in_dialog(side, title, name, seconds=20):

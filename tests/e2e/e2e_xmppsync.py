@@ -35,7 +35,7 @@ SETTINGS = {user: f"""<Settings><LogFile>True</LogFile><FirstTime>False</FirstTi
             for user in ("alice", "bob")}
 INVITATION = "bob is inviting you to a Synchronized browser session. Do you accept?"
 HELP = "Synchronized Web surfing with a friend!"
-PICKER = "Synchronized Web Browsing"
+CAPTION = "Synchronized Web Browsing"  # the picker's and both questions'
 LAUNCH = "Would you like to launch a Browser Session with: alice?"
 
 
@@ -111,11 +111,11 @@ def to_front(side):
     """Raises the side's main window and gives it the keyboard (both stand at the same place, and
     there is no window manager to do it on a click)."""
     window = wait_for(lambda: main_window(side), 30)
-    for action in ("windowraise", "windowfocus"):
-        if window is not None:
-            subprocess.run(["xdotool", action, "--sync", window] if action == "windowfocus" else
-                           ["xdotool", action, window], env=side.env, capture_output=True)
-    return window is not None
+    if window is None:
+        return False
+    subprocess.run(["xdotool", "windowraise", window], env=side.env, capture_output=True)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=side.env, capture_output=True)
+    return True
 
 
 def type_address(side, url):
@@ -123,9 +123,7 @@ def type_address(side, url):
     box = wait_for(lambda: find_accessible(application(side), lambda a: a.getRoleName() == "text"
                                            and a.parent is not None and a.parent.getRoleName() == "combo box"),
                    20, step=0.25)
-    if box is None or not to_front(side):
-        return False
-    if not press(side.s, box):
+    if box is None or not to_front(side) or not press(side.s, box):
         return False
     time.sleep(0.5)
     subprocess.run(["xdotool", "key", "ctrl+a"], env=side.env)
@@ -151,15 +149,15 @@ def sync(s, server, site):
     check(wait_for(lambda: f"Browser: navigate complete: {site.url}/" in bob.log(), 60), "bob's view shows the site")
     close_help(bob)
     check(click(bob, "Change"), "bob presses Change beside the partner box")
-    check(click_in_dialog(bob, PICKER, "alice"), "bob picks alice in the list")
-    check(click_in_dialog(bob, PICKER, "OK"), "bob confirms his partner")
+    check(click_in_dialog(bob, CAPTION, "alice"), "bob picks alice in the list")
+    check(click_in_dialog(bob, CAPTION, "OK"), "bob confirms his partner")
 
     # bob starts the session; alice is asked and says Yes.
     check(click(bob, "Start SYNC"), "bob presses Start SYNC")
     check(find(bob, LAUNCH) is not None, "bob is asked: " + LAUNCH)
-    check(click_in_dialog(bob, PICKER, "Yes"), "bob says Yes")
+    check(click_in_dialog(bob, CAPTION, "Yes"), "bob says Yes")
     check(find(alice, INVITATION, 30) is not None, "alice is asked: " + INVITATION)
-    check(click_in_dialog(alice, PICKER, "Yes"), "alice says Yes")
+    check(click_in_dialog(alice, CAPTION, "Yes"), "alice says Yes")
     check(wait_for(lambda: "Browser sync: alice accepted" in bob.log(), 30), "bob's Orvi hears alice accept")
     close_help(alice)
     # alice's view opens the start page and shares it; bob's view is there already.

@@ -26,14 +26,16 @@ PAGES = {
 
 
 class Site:
-    """The product site on loopback, recording the paths asked for."""
+    """The product site on loopback, recording the paths asked for and when each request came."""
 
     def __init__(self):
         self.requested = []
+        self.times = []  # monotonic time of each request, beside requested
         site = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                site.times.append(time.monotonic())
                 site.requested.append(self.path)
                 body = PAGES.get(self.path)
                 self.send_response(200 if body else 404)

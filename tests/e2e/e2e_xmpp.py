@@ -80,15 +80,19 @@ class SkypeClient:
 class Side:
     """One user's machine: a session bus, the bridge for the account and Orvi."""
 
-    def __init__(self, s, user, settings, server):
+    def __init__(self, s, user, settings, server, a11y_bus=None):
+        """a11y_bus: the accessibility bus this Orvi reports to, so that a test can drive it (each
+        bus of its own would otherwise start an accessibility bus of its own); None: Orvi is not
+        accessible."""
         self.s = s
         self.user = user
         root = os.path.join(s.tmp, user)
         self.home = os.path.join(root, "home")
         os.makedirs(self.home)
         self.env = dict(s.env)
-        for key in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY"):
-            self.env.pop(key, None)
+        if not a11y_bus:
+            for key in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY"):
+                self.env.pop(key, None)
         self.env.update({"ORVI_HOME": self.home, "XDG_CONFIG_HOME": os.path.join(root, "config"),
                          "XDG_STATE_HOME": os.path.join(root, "state"),
                          "XDG_RUNTIME_DIR": os.path.join(root, "run")})
@@ -98,6 +102,11 @@ class Side:
         bus = self.start(["dbus-daemon", "--session", "--print-address", "--nofork"], stdout=subprocess.PIPE,
                          text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        if a11y_bus:
+            name = self.start([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                            "a11y_bus_name.py"), a11y_bus],
+                              stdout=subprocess.PIPE, text=True)
+            name.stdout.readline()
         config = os.path.join(root, "bridge.conf")
         with open(os.open(config, os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
             f.write(f"jid={user}@{server.domain}\npassword=pw\nhost=127.0.0.1\nport={server.port}\n"
@@ -134,34 +143,46 @@ def status_at_bob(status):
     return f"SkypeControl1UserInfo:  Username: alice  UserProperty: ONLINESTATUS   data: {status}"
 
 
-def run(s):
+def with_server(s, body):
+    """Runs body(s, server) with a private Prosody that is stopped afterwards, whatever happened."""
     sys.path.insert(0, os.path.join(s.source, "tests/xmppbridge"))
     from prosody import Prosody
 
     server = Prosody(os.path.join(s.tmp, "prosody"))
     try:
-        run_with_server(s, server)
+        body(s, server)
     finally:
         server.stop()
 
 
-def run_with_server(s, server):
-    s.start_display()
-    s.start_presence_server()
+def start_friends(s, server, settings, a11y_bus=None):
+    """alice and bob, friends of each other on the server, each with a bridge and an attached Orvi;
+    settings maps each user to the Settings.xml their Orvi starts with."""
     for user in ("alice", "bob"):
         server.add_user(user, "pw")
     server.add_roster("alice", "bob", "Bob")
     server.add_roster("bob", "alice", "Alice")
     server.start()
 
-    alice = Side(s, "alice", ALICE_SETTINGS, server)
-    bob = Side(s, "bob", BOB_SETTINGS, server)
+    alice = Side(s, "alice", settings["alice"], server, a11y_bus)
+    bob = Side(s, "bob", settings["bob"], server, a11y_bus)
     check(alice.ready and bob.ready, "both bridges own com.Skype.API on their buses")
     alice.start_orvi()
     bob.start_orvi()
     for side in (alice, bob):
         check(wait_for(lambda: "SkypeControl1AttachSuccess" in side.log() and "SkypeControl1Pong" in side.log(), 30),
               f"{side.user}'s Orvi attached to the bridge")
+    return alice, bob
+
+
+def run(s):
+    with_server(s, run_with_server)
+
+
+def run_with_server(s, server):
+    s.start_display()
+    s.start_presence_server()
+    alice, bob = start_friends(s, server, {"alice": ALICE_SETTINGS, "bob": BOB_SETTINGS})
     bob_client = bob.client()
     alice_client = alice.client()
     check(bob_client.attached and alice_client.attached, "the test clients attached beside Orvi")

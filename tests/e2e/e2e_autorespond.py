@@ -9,11 +9,10 @@ Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_autorespond.py --bu
 import ast
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orvi_e2e import check, wait_for, run_main, stop_orvi  # noqa: E402
+from orvi_e2e import check, run_main, start_attached, stop_orvi, wait_for  # noqa: E402
 
 AWAY_IM = "[Auto Response]: I am currently away from my computer, I will return your IM"
 AWAY_CALL = "MESSAGE bob [Auto Response]: I am currently away from my computer, I will return your call"
@@ -49,16 +48,8 @@ def handled(s, chat_message_id):
 
 
 def run(s):
-    s.start_display()
-    s.start_presence_server()
-    check(s.start_skypesim(), "skypesim owns com.Skype.API")
-    with open(os.path.join(s.home, "Settings.xml"), "w") as f:
-        f.write(SETTINGS)
-    orvi = s.start(s.orvi_argv(), stderr=subprocess.DEVNULL)
-    check(wait_for(lambda: "SkypeControl1Pong" in s.log(), 30), "orvi attached to skypesim")
-    check(wait_for(lambda: "SEARCH FRIENDS " in s.commands(), 10), "orvi asked for the friends list")
-    # The contact book asks Skype about each friend once it has put the friend in the cache.
-    check(wait_for(lambda: "GET USER bob DISPLAYNAME" in s.commands(), 10), "orvi keeps the friends list")
+    orvi = start_attached(s, SETTINGS)
+    check("SEARCH FRIENDS " in s.commands(), "orvi asked for the friends list")
 
     s.skypesim("SetUserStatus", "AWAY")
     check(wait_for(lambda: "SkypeControl1UserStatus: AWAY" in s.log(), 10), "the user went away")

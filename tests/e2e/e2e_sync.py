@@ -14,13 +14,12 @@ Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_sync.py --build BUI
 
 import os
 import statistics
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_browser import Site, close_help_screen, press  # noqa: E402
-from orvi_e2e import check, find_named, run_main, stop_orvi, wait_for  # noqa: E402
+from orvi_e2e import check, find_named, run_main, start_attached, stop_orvi, wait_for  # noqa: E402
 
 # alice is new to orvi: basic mode, the Browser Sync tab hidden until she accepts.
 SETTINGS = "<Settings><LogFile>True</LogFile></Settings>"
@@ -73,15 +72,7 @@ def follow(s, control, site, path):
 
 
 def sync(s, site):
-    s.start_display()
-    s.start_presence_server()
-    s.env["ORVI_SITE_URL"] = site.url
-    check(s.start_skypesim(), "skypesim owns com.Skype.API")
-    with open(os.path.join(s.home, "Settings.xml"), "w") as f:
-        f.write(SETTINGS)
-    orvi = s.start(s.orvi_argv(), stderr=subprocess.DEVNULL)
-    check(wait_for(lambda: "SkypeControl1Pong" in s.log(), 30), "orvi attached to skypesim")
-    check(wait_for(lambda: "GET USER bob DISPLAYNAME" in s.commands(), 10), "orvi keeps the friends list")
+    orvi = start_attached(s, SETTINGS, site.url)
     control = Control()
 
     # bob invites; alice answers the question box.

@@ -16,7 +16,7 @@ import time
 from gi.repository import Gio, GLib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orvi_e2e import check, wait_for, run_main  # noqa: E402
+from orvi_e2e import check, read_log, run_main, wait_for  # noqa: E402
 
 AWAY_IM = "[Auto Response]: I am currently away from my computer, I will return your IM"
 
@@ -124,11 +124,7 @@ class Side:
         self.orvi = self.start(self.s.orvi_argv(), stderr=subprocess.DEVNULL)
 
     def log(self):
-        try:
-            with open(os.path.join(self.home, "Debug.log"), encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
+        return read_log(self.home)
 
     def client(self):
         return SkypeClient(self.env["DBUS_SESSION_BUS_ADDRESS"], "E2E")

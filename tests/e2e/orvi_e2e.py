@@ -42,6 +42,15 @@ def wait_for(predicate, seconds, step=0.1):
     return predicate()
 
 
+def read_log(home):
+    """Orvi's Debug.log in that home folder, or nothing while there is none."""
+    try:
+        with open(os.path.join(home, "Debug.log"), encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
 class Session:
     """The processes of one run, ended in reverse order."""
 
@@ -128,11 +137,7 @@ class Session:
             return []
 
     def log(self):
-        try:
-            with open(os.path.join(self.home, "Debug.log"), encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
+        return read_log(self.home)
 
     def settings_text(self):
         try:
@@ -381,6 +386,23 @@ def run(s):
     stop_orvi(orvi)
     check((s.presence_status("alice") or {}).get("code") == 2, "SIGTERM published the web status offline")
     check(settings_document(s.home) is not None, "SIGTERM saved the settings")
+
+
+def start_attached(s, settings, site_url=None):
+    """Display, presence server, skypesim and orvi with these settings; orvi attached and knowing bob.
+    site_url: the product site's address, when the script serves one of its own."""
+    s.start_display()
+    s.start_presence_server()
+    if site_url:
+        s.env["ORVI_SITE_URL"] = site_url
+    check(s.start_skypesim(), "skypesim owns com.Skype.API")
+    with open(os.path.join(s.home, "Settings.xml"), "w") as f:
+        f.write(settings)
+    orvi = s.start(s.orvi_argv(), stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: "SkypeControl1Pong" in s.log(), 30), "orvi attached to skypesim")
+    # The contact book asks Skype about each friend once it has put the friend in the cache.
+    check(wait_for(lambda: "GET USER bob DISPLAYNAME" in s.commands(), 10), "orvi keeps the friends list")
+    return orvi
 
 
 def stop_orvi(orvi, what="orvi ends on SIGTERM"):

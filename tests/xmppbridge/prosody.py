@@ -231,11 +231,11 @@ class Prosody:
 def _serve(args):
     _die_with_parent()
     server = Prosody(args.dir)
-    for spec in args.user:
-        name, _, password = spec.partition(":")
+    for account in args.user:
+        name, _, password = account.partition(":")
         server.add_user(name, password)
-    for spec in args.friends:
-        names = [n for n in spec.split(",") if n]
+    for group in args.friends:
+        names = [n for n in group.split(",") if n]
         for i, owner in enumerate(names):
             for contact in names[i + 1:]:
                 server.add_roster(owner, contact, contact)

@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "shell/SharedState.h"
 #include "shell/TraceLog.h"
+#include "sysutil/CallHook.h"
 #include "sysutil/pvlUrl.h"
 
 #include <algorithm>
@@ -11,10 +12,6 @@
 namespace {
 bool HasWhiteSpace(const QString &text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-}
-
-template <class Hook, class... Args> void Call(const Hook &hook, Args &&...args) {
-    if (hook) hook(std::forward<Args>(args)...);
 }
 } // namespace
 
@@ -56,9 +53,9 @@ void TBrowserNavigation::ConnectView() {
     view->OnNavigateComplete = [this](const QUrl &url) { Guarded(log, [&] { NavigateComplete(url); }); };
     view->OnCommandStateChange = [this](int command, bool enable) {
         if (command == TBrowserView::CommandForward || command == TBrowserView::CommandBack)
-            Call(Hooks.EnableCommand, command, enable);
+            CallHook(Hooks.EnableCommand, command, enable);
     };
-    view->OnForeignLink = [this](const QUrl &url) { Call(Hooks.ForeignAddress, url.toString()); };
+    view->OnForeignLink = [this](const QUrl &url) { CallHook(Hooks.ForeignAddress, url.toString()); };
 }
 
 QString TBrowserNavigation::LocationURL() const {
@@ -72,7 +69,7 @@ void TBrowserNavigation::NavigateTo(const QString &address) {
         log.WriteLog(QStringLiteral("Browser: address not opened: ") + address);
         return;
     case TAddressReading::TKind::Foreign:
-        Call(Hooks.ForeignAddress, address.trimmed());
+        CallHook(Hooks.ForeignAddress, address.trimmed());
         return;
     case TAddressReading::TKind::Web:
         NavigateTo(reading.url);
@@ -111,15 +108,15 @@ void TBrowserNavigation::Refresh() {
 void TBrowserNavigation::NavigateComplete(const QUrl &url) {
     const QString address = url.toString();
     log.WriteLog(QStringLiteral("Browser: navigate complete: ") + address);
-    Call(Hooks.ShowAddress, address);
-    Call(Hooks.AddressVisited, address);
+    CallHook(Hooks.ShowAddress, address);
+    CallHook(Hooks.AddressVisited, address);
     AddAddressToHistory(address);
 }
 
 void TBrowserNavigation::AddAddressToHistory(const QString &address) {
     if (address.isEmpty() || history.contains(address, Qt::CaseInsensitive)) return;
     history.append(address);
-    Call(Hooks.AddHistoryEntry, address);
+    CallHook(Hooks.AddHistoryEntry, address);
 }
 
 void TBrowserNavigation::RequestHome() {
@@ -148,7 +145,7 @@ QStringList TBrowserNavigation::Favorites() const {
 }
 
 void TBrowserNavigation::RebuildFavoritesMenu() {
-    Call(Hooks.ShowFavorites, Favorites());
+    CallHook(Hooks.ShowFavorites, Favorites());
 }
 
 void TBrowserNavigation::AddFavorite(const QString &addressBoxText) {
@@ -156,7 +153,7 @@ void TBrowserNavigation::AddFavorite(const QString &addressBoxText) {
     if (!address.isEmpty() && !Favorites().contains(address, Qt::CaseInsensitive))
         settings.CurrentOwner().FavoritesList().Add(address);
     RebuildFavoritesMenu();
-    Call(Hooks.SaveSettings);
+    CallHook(Hooks.SaveSettings);
 }
 
 void TBrowserNavigation::EditFavorites() {
@@ -171,7 +168,7 @@ void TBrowserNavigation::EditFavorites() {
         }
     });
     RebuildFavoritesMenu();
-    Call(Hooks.SaveSettings);
+    CallHook(Hooks.SaveSettings);
 }
 
 void TBrowserNavigation::OpenInDefaultBrowser(const QString &address) {
@@ -198,7 +195,7 @@ void TBrowserNavigation::ShowBrowserTab() {
         if (const auto entry = tabs.Item(tabs.IndexOfTab(QStringLiteral("ElTabOrviCommunity"))))
             entry->SetVisible(true);
     });
-    Call(Hooks.ShowBrowserTab);
+    CallHook(Hooks.ShowBrowserTab);
 }
 
 void TBrowserNavigation::OpenSiteLink(TSiteLink link) {
@@ -212,6 +209,6 @@ void TBrowserNavigation::OpenSiteLink(TSiteLink link) {
     case TSiteLink::SkypeOutCredits:
         return OpenInDefaultBrowser(BrowserSites::SkypeOutCredit());
     case TSiteLink::ReportBug:
-        return Call(Hooks.OpenMail, BrowserSites::BugReportMail());
+        return CallHook(Hooks.OpenMail, BrowserSites::BugReportMail());
     }
 }

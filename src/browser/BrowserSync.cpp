@@ -7,6 +7,7 @@
 #include "shell/Prompts.h"
 #include "shell/TraceLog.h"
 #include "skype/SkypeNames.h"
+#include "sysutil/CallHook.h"
 
 #include <QScopeGuard>
 
@@ -32,9 +33,6 @@ QString Name(const QByteArray &name) {
     return QString::fromUtf8(name);
 }
 
-template <class Hook, class... Args> void Call(const Hook &hook, Args &&...args) {
-    if (hook) hook(std::forward<Args>(args)...);
-}
 } // namespace
 
 TSyncButtonLook SyncButtonLook(TSharedState::TSyncState state) {
@@ -106,7 +104,7 @@ bool TBrowserSync::SendOwnName(const QByteArray &recipient, const char *marker) 
 
 void TBrowserSync::SetState(TSyncState syncState) {
     state.SyncState = syncState;
-    Call(Hooks.ShowSyncButton, SyncButtonLook(syncState));
+    CallHook(Hooks.ShowSyncButton, SyncButtonLook(syncState));
 }
 
 bool TBrowserSync::IsPartner(const QByteArray &name) const {
@@ -138,7 +136,7 @@ void TBrowserSync::btnSyncBrowserClick() {
         if (prompts.Confirm(Caption, question)) ProposeSession();
     });
     // The click checked or unchecked the button; it shows the state again, whatever happened.
-    Call(Hooks.ShowSyncButton, SyncButtonLook(state.SyncState));
+    CallHook(Hooks.ShowSyncButton, SyncButtonLook(state.SyncState));
 }
 
 void TBrowserSync::ProposeSession() {
@@ -176,9 +174,9 @@ void TBrowserSync::ShowPartner() {
     const std::optional<TXMLUserType> entry =
         settings.ContactCache().Item(contacts.FindContactByHandle(name));
     if (entry)
-        Call(Hooks.ShowPartner, ContactLabel(*entry), StatusImageIndex(entry->ONLINESTATUS()));
+        CallHook(Hooks.ShowPartner, ContactLabel(*entry), StatusImageIndex(entry->ONLINESTATUS()));
     else
-        Call(Hooks.ShowPartner, name, UnknownPersonImage);
+        CallHook(Hooks.ShowPartner, name, UnknownPersonImage);
 }
 
 void TBrowserSync::SendSyncURL(const QString &address) {
@@ -231,7 +229,7 @@ void TBrowserSync::JudgeInvitation(const QByteArray &inviter) {
         log.WriteLog(QStringLiteral("Browser sync: invitation ignored: ") + problem);
         return;
     }
-    Call(Hooks.BringToFront);
+    CallHook(Hooks.BringToFront);
     bool accepted = false;
     {
         askedInviter = inviter;

@@ -22,14 +22,13 @@ bool TSkypeStarter::IsSkypeRunning() {
 void TSkypeStarter::StartSkypeHidden() {
     // No Linux client takes a "start hidden" switch: it comes up the way its user set it.
     const QString program = SkypeProgramPath();
-    if (!QFileInfo(program).isFile())
-        return CannotStart(QStringLiteral("Skype is not running and %1 was not found; start Skype to "
-                                          "carry out the web page's command")
-                               .arg(program));
-    if (!launcher.StartDetached(program))
-        return CannotStart(QStringLiteral("Skype is not running and %1 could not be started; start Skype to "
-                                          "carry out the web page's command")
-                               .arg(program));
+    const char *failure = !QFileInfo(program).isFile()       ? "was not found"
+                          : !launcher.StartDetached(program) ? "could not be started"
+                                                             : nullptr;
+    if (failure)
+        return CannotStart(QStringLiteral("Skype is not running and %1 %2; start Skype to carry out the web "
+                                          "page's command")
+                               .arg(program, QLatin1String(failure)));
     log.WriteLog(QStringLiteral("Starting Skype: ") + TTraceLog::Escaped(program));
 }
 

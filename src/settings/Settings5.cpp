@@ -69,14 +69,28 @@ bool IsXmlText(const QString &text) {
     return true;
 }
 
+// An element about to hold elements: blank texts beside elements are layout, which the file's reader
+// drops (an empty element written over several lines holds one). They go now, or the first save
+// would keep them and the file would change again at the next one.
+void DropLayoutBlanks(QDomElement parent) {
+    for (QDomNode child = parent.firstChild(); !child.isNull();) {
+        const QDomNode next = child.nextSibling();
+        if (child.nodeType() == QDomNode::TextNode && child.toText().data().trimmed().isEmpty())
+            parent.removeChild(child);
+        child = next;
+    }
+}
+
+// Adds a new element of that name at the end of the parent.
+QDomElement AppendElement(QDomElement parent, const QString &name) {
+    DropLayoutBlanks(parent);
+    return parent.appendChild(parent.ownerDocument().createElement(name)).toElement();
+}
+
 // The first child element of that name, appended empty when there is none (and the parent exists).
 QDomElement FindOrAppend(QDomElement parent, const QString &name) {
-    QDomElement child = parent.firstChildElement(name);
-    if (child.isNull() && !parent.isNull()) {
-        child = parent.ownerDocument().createElement(name);
-        parent.appendChild(child);
-    }
-    return child;
+    const QDomElement child = parent.firstChildElement(name);
+    return child.isNull() && !parent.isNull() ? AppendElement(parent, name) : child;
 }
 
 // Writing a scalar: the element's whole content becomes one text node.
@@ -257,8 +271,7 @@ QDomElement TXMLListBase::ItemElement(int position) const {
 
 QDomElement TXMLListBase::AddElement() const {
     if (IsNull()) return QDomElement();
-    QDomElement list = element; // a handle: the copy changes the same element
-    QDomElement item = list.appendChild(element.ownerDocument().createElement(itemName)).toElement();
+    const QDomElement item = AppendElement(element, itemName);
     auto &index = context->Index(element, itemName);
     if (index.itemsValid) {
         index.items.push_back(item);

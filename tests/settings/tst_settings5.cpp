@@ -52,6 +52,8 @@ private Q_SLOTS:
     void textsRoundTrip();
     void blankTextsRoundTrip_data();
     void blankTextsRoundTrip();
+    void savedOnceSavesBackTheSame_data();
+    void savedOnceSavesBackTheSame();
     void textListOperations();
     void recordListOperations();
     void unknownContentSurvivesLoadAndSave();
@@ -239,6 +241,42 @@ void TestSettings5::blankTextsRoundTrip() {
                                               "    <Email/>\n  </Owner>\n</Settings>\n");
     QCOMPARE(Xml(indented),
              QStringLiteral("<Settings><Owner><SkypeHandle> </SkypeHandle><Email/></Owner></Settings>"));
+}
+
+void TestSettings5::savedOnceSavesBackTheSame_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("empty root over two lines") << QByteArray("<?xml version=\"1.0\"?>\n<Settings>\n</Settings>\n");
+    QTest::newRow("empty owner and list of blanks")
+        << QByteArray("<Settings> <Owner>\t\r\n </Owner><Owner><FavoritesList>  </FavoritesList></Owner></Settings>");
+    QTest::newRow("blank values") << QByteArray("<Settings><Owner><SkypeHandle> </SkypeHandle>\n</Owner></Settings>");
+    QTest::newRow("mixed text") << QByteArray("<Settings>\nbefore <Owner>in</Owner> after\n</Settings>");
+    QTest::newRow("text where a list goes")
+        << QByteArray("<Settings><Owner><FavoritesList> a </FavoritesList></Owner></Settings>");
+    QTest::newRow("cdata") << QByteArray("<Settings><![CDATA[ ]]><Owner><SkypeHandle><![CDATA[ <a> ]]>"
+                                         "</SkypeHandle><Email><![CDATA[\n]]></Email></Owner></Settings>");
+    QTest::newRow("comments") << QByteArray("<Settings>\n<!-- kept -->\n<Owner> <!--x--> </Owner></Settings>");
+    QTest::newRow("indented") << QByteArray("<Settings>\n  <Owner>\n    <SkypeHandle>a</SkypeHandle>\n"
+                                            "    <Email/>\n  </Owner>\n</Settings>\n");
+}
+
+// Load, use, save, load, use, save: the two saves are the same bytes. Using the settings reads them,
+// which adds the elements that are missing, as the running program does.
+void TestSettings5::savedOnceSavesBackTheSame() {
+    QFETCH(QByteArray, file);
+    const auto loadUseSave = [](const QByteArray &bytes) {
+        const TXMLSettingsType root = Fixture(bytes);
+        (void)root.LaunchOnStartUp();
+        const TXMLOwnerTypeList owners = root.Owner();
+        for (int i = 0; i < owners.Count(); ++i) {
+            const TXMLOwnerType owner = *owners.Item(i);
+            (void)(owner.SkypeHandle() + owner.Email());
+            (void)owner.FavoritesList().Item(0);
+            (void)owner.AutoRespond().ResponseMessages().Count();
+        }
+        return SerializeSettings(root);
+    };
+    const QByteArray first = loadUseSave(file);
+    QCOMPARE(loadUseSave(first), first);
 }
 
 void TestSettings5::textListOperations() {

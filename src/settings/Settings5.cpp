@@ -539,6 +539,14 @@ void DropInstructions(const QDomElement &root) {
         }
     }
 }
+
+// The text is always written as UTF-8, so a declaration read from the file must say so (Qt would
+// also warn about, and not write, an encoding it does not know).
+void DeclareUtf8(QDomDocument document) {
+    QDomNode first = document.firstChild();
+    if (first.isProcessingInstruction() && first.toProcessingInstruction().target() == QLatin1String("xml"))
+        first.toProcessingInstruction().setData(QStringLiteral("version=\"1.0\" encoding=\"UTF-8\""));
+}
 } // namespace
 
 TSettingsLoad ParseSettings(const QByteArray &bytes) {
@@ -548,6 +556,7 @@ TSettingsLoad ParseSettings(const QByteArray &bytes) {
     if (document->documentElement().tagName() != RootName)
         return {TXMLSettingsType(), QStringLiteral("the root element is not Settings")};
     DropInstructions(document->documentElement());
+    DeclareUtf8(*document);
     // The parser lets some characters through that XML forbids (a NUL in a processing instruction);
     // such a file would be saved as one that no longer loads, so it is refused here.
     if (!Parse(document->toByteArray(-1), error))
@@ -572,12 +581,7 @@ TXMLSettingsType NewSettings() {
 }
 
 QByteArray SerializeSettings(const TXMLSettingsType &root) {
-    QDomDocument document = root.Element().ownerDocument();
-    // The text is always written as UTF-8, so a declaration read from the file must say so.
-    QDomNode first = document.firstChild();
-    if (first.isProcessingInstruction() && first.toProcessingInstruction().target() == QLatin1String("xml"))
-        first.toProcessingInstruction().setData(QStringLiteral("version=\"1.0\" encoding=\"UTF-8\""));
-    return document.toByteArray(-1);
+    return root.Element().ownerDocument().toByteArray(-1);
 }
 
 QString SaveSettingsFile(const TXMLSettingsType &root, const QString &path) {

@@ -3,6 +3,7 @@
 #include "settings/Settings5.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -511,6 +512,13 @@ void TestSettings5::newDocumentAndEncoding() {
     const QByteArray saved = SerializeSettings(latin);
     QVERIFY(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     QCOMPARE(FirstOwner(ParseSettings(saved).root).SkypeHandle(), QStringLiteral("José"));
+
+    // A declared encoding that Qt cannot write is no reason for a warning at every load.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    const TSettingsLoad foreign =
+        ParseSettings("<?xml version=\"1.0\" encoding=\"UTF-7\"?><Settings><Owner/></Settings>");
+    QCOMPARE(foreign.error, QString());
+    QVERIFY(SerializeSettings(foreign.root).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings5)

@@ -47,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static char name[] = "fuzz_bridgecommand";
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+    // The bridge logs every roster entry and chat it leaves out: thousands of lines a second would
+    // slow the run and bury a finding's report.
+    static const bool quiet = [] {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return true;
+    }();
+    Require(quiet);
 
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     RequireRoundTrip(text);

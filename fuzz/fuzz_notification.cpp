@@ -88,7 +88,8 @@ void AssignAll(TSkypeControl &c) {
 
 } // namespace
 
-// The first byte picks the protocol in force (-1 to 5, outside values included); the rest is the block.
+// The first byte picks the protocol in force (-1 to 5, outside values included; a digit d is protocol
+// d - 2, as the seeds use it); the rest is the block.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static FakeSkypeTransport transport;
     static TSkypeControl control(transport);

@@ -163,8 +163,9 @@ void TCallForwarding::StartForwarding(const TCallEvent &event) {
 
 int TCallForwarding::TargetRingsMs() const {
     const TXMLCallForwardingType forwarding = settings.CurrentOwner().CallForwarding();
-    return RingCount::Ms(forwarding.ForwardToPSTN().Enabled() ? forwarding.ForwardToPSTN().RingsBeforeHangup()
-                                                              : forwarding.ForwardToSkypeUser().RingsBeforeHangup());
+    return RingCount::Ms(forwarding.ForwardToPSTN().Enabled()
+                             ? forwarding.ForwardToPSTN().RingsBeforeHangup()
+                             : forwarding.ForwardToSkypeUser().RingsBeforeHangup());
 }
 
 QString TCallForwarding::UnansweredText(const QString &status) {
@@ -174,7 +175,8 @@ QString TCallForwarding::UnansweredText(const QString &status) {
 }
 
 void TCallForwarding::TellCaller(const QString &text) {
-    log.WriteLog(QStringLiteral("Forwarding to ") + ForwardTarget + QStringLiteral(" did not connect: ") + text);
+    log.WriteLog(QStringLiteral("Forwarding to ") + ForwardTarget + QStringLiteral(" did not connect: ") +
+                 text);
     sentMessages.SendMessageOnce(ForwardedCaller.toUtf8(), text, MessageHoldSeconds);
 }
 

@@ -38,8 +38,9 @@ public:
         QStringLiteral("[Automated Response]: Your call is being forwarded");
     static inline const QString ReminderText = QStringLiteral(
         "[Automated Response]: Please wait a few seconds, while your call is being forwarded to: ");
-    static inline const QString NoAnswerText = QStringLiteral(
-        "[Automated Response]: Your call could not be forwarded: there was no answer. Please call back later");
+    static inline const QString NoAnswerText =
+        QStringLiteral("[Automated Response]: Your call could not be forwarded: there was no answer. Please "
+                       "call back later");
     static inline const QString FailedText =
         QStringLiteral("[Automated Response]: Your call could not be forwarded. Please call back later");
 

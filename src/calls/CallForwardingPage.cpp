@@ -165,8 +165,9 @@ QWidget *TCallForwardingPage::BuildRingNotification(QWidget *parent) {
     spnNotifyRing = MakeRingsSpin(box, "spnNotifyRing");
     ElLabel2 = Named<QLabel>(box, "ElLabel2", tr("rings"));
     lblRingLimit = Named<QLabel>(box, "lblRingLimit", TRingRation::Text());
-    lblRingOrForwarding = Named<QLabel>(
-        box, "lblRingOrForwarding", tr("Turning this on turns call forwarding off: only one of the two can be on."));
+    lblRingOrForwarding =
+        Named<QLabel>(box, "lblRingOrForwarding",
+                      tr("Turning this on turns call forwarding off: only one of the two can be on."));
     for (QLabel *note : {lblRingLimit, lblRingOrForwarding}) {
         note->setWordWrap(true);
         note->setContentsMargins(Indent, 0, 0, 0);
@@ -183,9 +184,9 @@ QWidget *TCallForwardingPage::BuildRingNotification(QWidget *parent) {
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chkRingMyHomePhone);
+    layout->addWidget(lblRingOrForwarding);
     layout->addLayout(numberRow);
     layout->addLayout(ringsRow);
     layout->addWidget(lblRingLimit);
-    layout->addWidget(lblRingOrForwarding);
     return box;
 }

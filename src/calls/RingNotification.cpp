@@ -28,7 +28,8 @@ QString TRingRation::Refusal(const QString &caller, qint64 nowMs) const {
             .arg(CallerPauseMs / 60000);
     const auto recent =
         std::count_if(lastHour.cbegin(), lastHour.cend(), [&](qint64 at) { return nowMs - at < HourMs; });
-    if (recent >= PerHour) return QStringLiteral("the phone was called %1 times in the last hour").arg(recent);
+    if (recent >= PerHour)
+        return QStringLiteral("the phone was called %1 times in the last hour").arg(recent);
     return {};
 }
 
@@ -81,7 +82,8 @@ bool TRingNotification::Branch(const TCallEvent &event) {
 bool TRingNotification::MayRing(const QString &caller) {
     const QString refusal = ration.Refusal(caller, clock.NowMs());
     if (refusal.isEmpty()) return true;
-    log.WriteLog(QStringLiteral("Ring notification not placed for ") + caller + QStringLiteral(": ") + refusal);
+    log.WriteLog(QStringLiteral("Ring notification not placed for ") + caller + QStringLiteral(": ") +
+                 refusal);
     return false;
 }
 

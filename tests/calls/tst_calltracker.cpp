@@ -233,7 +233,8 @@ void TestCallTracker::forwardingEndsBothLegsOnce() {
     QList<QByteArray> messages;
     for (const QByteArray &command : f.Sent())
         if (command.startsWith("MESSAGE ")) messages.append(command);
-    QCOMPARE(messages, told.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{"MESSAGE bob " + told.toUtf8()});
+    QCOMPARE(messages,
+             told.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{"MESSAGE bob " + told.toUtf8()});
     if (!told.isEmpty()) // told before the call ends, while the caller still listens
         QVERIFY(f.Sent().indexOf(messages.first()) < f.Sent().indexOf(TCallsFixture::End(other)));
     QVERIFY(f.forwarding.ForwardedCaller.isEmpty());
@@ -497,8 +498,8 @@ void TestCallTracker::ringNotificationIsRationed_data() {
     QTest::newRow("one caller rings and hangs up, 30 in 30 s") << true << 30 << 1000 << "answers" << 1;
     QTest::newRow("one caller, once a minute for an hour") << true << 60 << minute << "answers" << 4;
     QTest::newRow("a failing phone, 40 callers 0.3 s apart") << false << 40 << 300 << "fails" << 1;
-    QTest::newRow("a failing phone, a caller every 30 s for an hour") << false << 120 << minute / 2 << "fails"
-                                                                        << 4;
+    QTest::newRow("a failing phone, a caller every 30 s for an hour")
+        << false << 120 << minute / 2 << "fails" << 4;
     QTest::newRow("Skype refuses the call, 40 callers") << false << 40 << 300 << "refused" << 1;
     QTest::newRow("callers ten minutes apart are each rung") << false << 4 << 10 * minute << "answers" << 4;
 }

@@ -2,6 +2,7 @@
 
 #include "autorespond/SentMessages.h"
 #include "calls/MuteKeeper.h"
+#include "calls/RingCount.h"
 #include "presence/SiteDefaults.h"
 #include "settings/SettingsStore.h"
 #include "shell/Prompts.h"
@@ -55,10 +56,13 @@ TCallForwarding::TCallForwarding(TSettingsStore &settings, TSharedState &state, 
     tmrJoinConference.setObjectName(QStringLiteral("tmrJoinConference"));
     tmrJoinConference.setSingleShot(true);
     tmrJoinConference.setInterval(JoinDelayMs);
+    tmrTargetNoAnswer.setObjectName(QStringLiteral("tmrTargetNoAnswer"));
+    tmrTargetNoAnswer.setSingleShot(true);
     connect(&timers.tmrSendCallForwardResponse, &QTimer::timeout, this,
             [this] { tmrSendCallForwardResponseTimer(); });
     connect(&timers.tmrMuteStuff, &QTimer::timeout, this, [this] { tmrMuteStuffTimer(); });
     connect(&tmrJoinConference, &QTimer::timeout, this, [this] { tmrJoinConferenceTimer(); });
+    connect(&tmrTargetNoAnswer, &QTimer::timeout, this, [this] { tmrTargetNoAnswerTimer(); });
 }
 
 QString TCallForwarding::ConfiguredTarget() const {
@@ -116,6 +120,7 @@ void TCallForwarding::Rules(const TCallEvent &event) {
                SameText(event.record.PARTNER_HANDLE(), ForwardTarget)) {
         OutgoingCallId = id;
     } else if (answered && !event.Incoming() && id == OutgoingCallId) {
+        tmrTargetNoAnswer.stop();
         MuteBoth();
         mutes.MuteMicrophone();
         // The join waits on a timer: the window keeps handling Skype's notifications meanwhile.
@@ -135,6 +140,9 @@ void TCallForwarding::StartForwarding(const TCallEvent &event) {
                      .arg(IncomingCallId)
                      .arg(ForwardedCaller, ForwardTarget));
     timers.tmrSendCallForwardResponse.start(ReminderMs);
+    // The target's rings count from the call to it. Armed before the call goes out: a target that
+    // fails inside the send is then known as one that never answered.
+    tmrTargetNoAnswer.start(TargetRingsMs());
     const int incoming = IncomingCallId;
     skype.SetCallProperty(incoming, cpStatus, "INPROGRESS");
     if (IncomingCallId != incoming) return; // the caller hung up meanwhile
@@ -146,11 +154,38 @@ void TCallForwarding::StartForwarding(const TCallEvent &event) {
         // Skype refused the call: the caller is not left in a silent call.
         log.WriteLog(QStringLiteral("Forwarding failed: the call to ") + ForwardTarget +
                      QStringLiteral(" was not placed"));
-        EndForwardedPair(incoming);
-        tracker.EndCall(incoming);
+        TellCaller(FailedText);
+        EndLegs({OutgoingCallId, IncomingCallId});
         return;
     }
     MuteBoth();
+}
+
+int TCallForwarding::TargetRingsMs() const {
+    const TXMLCallForwardingType forwarding = settings.CurrentOwner().CallForwarding();
+    return RingCount::Ms(forwarding.ForwardToPSTN().Enabled()
+                             ? forwarding.ForwardToPSTN().RingsBeforeHangup()
+                             : forwarding.ForwardToSkypeUser().RingsBeforeHangup());
+}
+
+QString TCallForwarding::UnansweredText(const QString &status) {
+    if (status == QLatin1String("BUSY")) return LineBusyText;
+    if (status == QLatin1String("FAILED")) return FailedText;
+    return NoAnswerText;
+}
+
+void TCallForwarding::TellCaller(const QString &text) {
+    log.WriteLog(QStringLiteral("Forwarding to ") + ForwardTarget + QStringLiteral(" did not connect: ") +
+                 text);
+    sentMessages.SendMessageOnce(ForwardedCaller.toUtf8(), text, MessageHoldSeconds);
+}
+
+void TCallForwarding::EndLegs(std::initializer_list<int> legs) {
+    // Cleared before the calls are ended: their ends come back inside the sends.
+    Reset();
+    for (const int leg : legs)
+        tracker.EndCall(leg);
+    mutes.RestoreAll();
 }
 
 void TCallForwarding::MuteBoth() {
@@ -166,15 +201,27 @@ void TCallForwarding::Reset() {
     timers.tmrSendCallForwardResponse.stop();
     timers.tmrMuteStuff.stop();
     tmrJoinConference.stop();
+    tmrTargetNoAnswer.stop();
 }
 
 void TCallForwarding::EndForwardedPair(int callId) {
     if (!IsPairCall(callId)) return;
-    const int other = callId == IncomingCallId ? OutgoingCallId : IncomingCallId;
-    // Cleared before the other leg is ended: its end comes back inside that send.
-    Reset();
-    tracker.EndCall(other);
-    mutes.RestoreAll();
+    // The target's call ended before it was answered (busy, failed, refused): the caller hears why.
+    if (callId == OutgoingCallId && tmrTargetNoAnswer.isActive()) {
+        const std::optional<TXMLCallType> record = tracker.Record(callId);
+        TellCaller(UnansweredText(record ? record->STATUS() : QString()));
+    }
+    EndLegs({callId == IncomingCallId ? OutgoingCallId : IncomingCallId});
+}
+
+void TCallForwarding::tmrTargetNoAnswerTimer() {
+    Guarded(log, [&] {
+        tmrTargetNoAnswer.stop();
+        log.WriteLog(QStringLiteral("5.0- tmrTargetNoAnswerTimer triggered"));
+        if (!ForwardingUnderWay()) return;
+        TellCaller(NoAnswerText);
+        EndLegs({OutgoingCallId, IncomingCallId});
+    });
 }
 
 void TCallForwarding::tmrSendCallForwardResponseTimer() {

@@ -1,7 +1,8 @@
 #pragma once
 // Call forwarding: an incoming call is answered, a second call goes to the user's regular phone or to
 // another Skype user, and when that one answers the incoming call joins its conference. When either
-// call ends, the other ends too. Also the SkypeOut balance that forwarding to a phone needs, and the
+// call ends, the other ends too; a target that does not answer in its rings, is busy or fails ends the
+// forwarding, and the caller is told. Also the SkypeOut balance that forwarding to a phone needs, and the
 // controls of the Call Forwarding page.
 
 #include "calls/CallTracker.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class TMuteKeeper;
@@ -36,6 +38,11 @@ public:
         QStringLiteral("[Automated Response]: Your call is being forwarded");
     static inline const QString ReminderText = QStringLiteral(
         "[Automated Response]: Please wait a few seconds, while your call is being forwarded to: ");
+    static inline const QString NoAnswerText =
+        QStringLiteral("[Automated Response]: Your call could not be forwarded: there was no answer. Please "
+                       "call back later");
+    static inline const QString FailedText =
+        QStringLiteral("[Automated Response]: Your call could not be forwarded. Please call back later");
 
     struct TTimers {
         QTimer &tmrSendCallForwardResponse;
@@ -67,6 +74,7 @@ public:
     void tmrSendCallForwardResponseTimer();
     void tmrJoinConferenceTimer();
     void tmrMuteStuffTimer();
+    void tmrTargetNoAnswerTimer();
 
     // SkypeOut: the privilege asks for the balance; the balance and its currency come from Skype.
     void SkypeControl1PrivilegeInfo(TSkypePrivilege privilege, bool granted);
@@ -91,10 +99,18 @@ public:
     int OutgoingCallId = 0;
     // The 3-second wait before the join.
     QTimer tmrJoinConference;
+    // The target's rings (RingsBeforeHangup of the target in force); runs until the target answers.
+    QTimer tmrTargetNoAnswer;
 
 private:
     QString ConfiguredTarget() const;
     void StartForwarding(const TCallEvent &event);
+    int TargetRingsMs() const;
+    // What the caller is told when the target's call ended unanswered in this state.
+    static QString UnansweredText(const QString &status);
+    void TellCaller(const QString &text);
+    // Clears the forwarding, ends the given calls and gives back the mutes.
+    void EndLegs(std::initializer_list<int> legs);
     void Rules(const TCallEvent &event);
     void MuteBoth();
     void Reset();

@@ -1,5 +1,7 @@
 #include "calls/CallForwardingPage.h"
 
+#include "calls/RingCount.h"
+#include "calls/RingNotification.h"
 #include "shell/PageKit.h"
 
 #include <QButtonGroup>
@@ -20,15 +22,12 @@
 
 namespace {
 constexpr int Indent = 22;
-constexpr int MinRings = 2;
-constexpr int MaxRings = 30;
-constexpr int DefaultRings = 5;
 constexpr int ContactListMinimumHeight = 72;
 
 QSpinBox *MakeRingsSpin(QWidget *parent, const char *name) {
     auto *spin = Named<QSpinBox>(parent, name);
-    spin->setRange(MinRings, MaxRings);
-    spin->setValue(DefaultRings);
+    spin->setRange(RingCount::Min, RingCount::Max);
+    spin->setValue(RingCount::Default);
     return spin;
 }
 
@@ -165,6 +164,14 @@ QWidget *TCallForwardingPage::BuildRingNotification(QWidget *parent) {
     ElLabel1 = Named<QLabel>(box, "ElLabel1", tr("Stop after:"));
     spnNotifyRing = MakeRingsSpin(box, "spnNotifyRing");
     ElLabel2 = Named<QLabel>(box, "ElLabel2", tr("rings"));
+    lblRingLimit = Named<QLabel>(box, "lblRingLimit", TRingRation::Text());
+    lblRingOrForwarding =
+        Named<QLabel>(box, "lblRingOrForwarding",
+                      tr("Turning this on turns call forwarding off: only one of the two can be on."));
+    for (QLabel *note : {lblRingLimit, lblRingOrForwarding}) {
+        note->setWordWrap(true);
+        note->setContentsMargins(Indent, 0, 0, 0);
+    }
 
     auto *numberRow = TargetRow(elEdtRingHome, btnChangeHomePhone);
     auto *ringsRow = new QHBoxLayout;
@@ -177,7 +184,9 @@ QWidget *TCallForwardingPage::BuildRingNotification(QWidget *parent) {
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chkRingMyHomePhone);
+    layout->addWidget(lblRingOrForwarding);
     layout->addLayout(numberRow);
     layout->addLayout(ringsRow);
+    layout->addWidget(lblRingLimit);
     return box;
 }

@@ -54,6 +54,9 @@ public:
     QLabel *ElLabel1;
     QSpinBox *spnNotifyRing;
     QLabel *ElLabel2;
+    // How often the phone may be rung, and that the notification and forwarding exclude each other.
+    QLabel *lblRingLimit;
+    QLabel *lblRingOrForwarding;
 
 private:
     QWidget *BuildForwarding(QWidget *parent);

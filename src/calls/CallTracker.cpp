@@ -38,12 +38,6 @@ constexpr std::array<TSetter, std::size_t(cpPSTNStatus) + 1> Setters = {
 bool IsPlacingStatus(QByteArrayView status) {
     return status == "UNPLACED" || status == "ROUTING";
 }
-
-// The states in which the user is in the call, answered or on hold.
-bool IsInCallStatus(const QString &status) {
-    return status == QLatin1String("INPROGRESS") || status == QLatin1String("ONHOLD") ||
-           status == QLatin1String("LOCALHOLD") || status == QLatin1String("REMOTEHOLD");
-}
 } // namespace
 
 bool TCallEvent::Incoming() const {
@@ -97,8 +91,9 @@ void TCallTracker::CallInfo(int callId, TSkypeCallProperty property, const QByte
         return;
     }
     if (property == cpDuration) return;
-    // An ended call takes no feature: also not when its caller only becomes known after its end.
-    if (IsEndStatus(record.STATUS().toUtf8())) {
+    // An ended call takes no feature: also not when its caller only becomes known after its end. A
+    // status the sweep wrote is no word of Skype's that the call ended.
+    if (IsEndStatus(record.STATUS().toUtf8()) && !swept.contains(callId)) {
         if (property == cpStatus || property == cpPartnerHandle) CallEnded(callId);
         return;
     }
@@ -122,6 +117,7 @@ void TCallTracker::StoreCallProperty(const TXMLCallType &record, const QString &
     for (std::size_t i = 0; i < Setters.size(); ++i) {
         if (SkypeWordOf(TSkypeCallProperty(i)) != word) continue;
         (record.*Setters[i])(QString::fromUtf8(value));
+        if (i == std::size_t(cpStatus)) swept.remove(record.CallID());
         // Skype gives a call it places UNPLACED, then ROUTING; its TYPE says so as well.
         const bool outgoing = (i == std::size_t(cpStatus) && IsPlacingStatus(value)) ||
                               (i == std::size_t(cpType) && value.startsWith("OUTGOING"));
@@ -163,6 +159,7 @@ void TCallTracker::DropEndedRecords() {
             continue;
         }
         if (const std::optional<TXMLCallType> record = Record(callId)) Calls().Remove(*record);
+        swept.remove(callId);
         dropped.insert(callId);
         it = endedAt.erase(it);
     }
@@ -198,17 +195,27 @@ void TCallTracker::SetOnCall(bool flag) {
 }
 
 void TCallTracker::MarkAllCallsFinished() {
-    // Only calls the user was in: a call that still rings keeps its state.
+    // Ringing calls too: nothing is in progress, so a call that still rings says so again with its
+    // next status, and one whose end never came does not ring for ever.
     try {
         const TXMLCallStackType calls = Calls();
         const int count = calls.Count();
         for (int i = 0; i < count; ++i) {
             const TXMLCallType record = *calls.Item(i);
-            if (IsInCallStatus(record.STATUS())) record.SetSTATUS(QStringLiteral("FINISHED"));
+            if (IsEndStatus(record.STATUS().toUtf8())) continue;
+            record.SetSTATUS(QStringLiteral("FINISHED"));
+            swept.insert(record.CallID());
         }
     } catch (...) {
         // A record that cannot be written keeps its state until its next notification.
     }
+}
+
+void TCallTracker::ForgetCalls() {
+    // The ids belong to the records of the user before: a new call with one of them is a new call.
+    endedAt.clear();
+    dropped.clear();
+    swept.clear();
 }
 
 void TCallTracker::RefreshOnCall() {

@@ -79,6 +79,9 @@ public:
     void SetOnCall(bool flag);
     void RefreshOnCall();
     void MarkAllCallsFinished();
+    // Another Skype user's records are in force (the CallStack was emptied): what the tracker kept
+    // about the calls before goes too.
+    void ForgetCalls();
 
     static bool IsEndStatus(const QByteArray &status);
     // The record of a call, or none.
@@ -109,4 +112,6 @@ private:
     // passed over.
     QHash<int, qint64> endedAt;
     QSet<int> dropped;
+    // Calls whose FINISHED was written by MarkAllCallsFinished, not reported by Skype.
+    QSet<int> swept;
 };

@@ -1,24 +1,52 @@
 #include "calls/RingNotification.h"
 
 #include "calls/CallForwarding.h"
+#include "calls/RingCount.h"
 #include "settings/SettingsStore.h"
 #include "shell/SharedState.h"
 #include "shell/TraceLog.h"
+#include "sysutil/Clock.h"
 
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
-TRingNotification::TRingNotification(TSettingsStore &settings, TSharedState &state, TTraceLog &log,
-                                     TCallTracker &tracker, TPrompts &prompts, QTimer &tmrHangupCallNotify,
-                                     QObject *parent)
-    : QObject(parent), settings(settings), state(state), log(log), tracker(tracker), prompts(prompts),
-      tmrHangupCallNotify(tmrHangupCallNotify) {
-    connect(&tmrHangupCallNotify, &QTimer::timeout, this, [this] { tmrHangupCallNotifyTimer(); });
+QString TRingRation::Text() {
+    return QStringLiteral("Rings the phone at most once a minute, once in %1 minutes for the same caller, "
+                          "%2 times an hour.")
+        .arg(CallerPauseMs / 60000)
+        .arg(PerHour);
 }
 
-int TRingNotification::HeldRings(int rings) {
-    return std::clamp(rings, MinRings, MaxRings);
+QString TRingRation::Refusal(const QString &caller, qint64 nowMs) const {
+    if (!lastHour.isEmpty() && nowMs - lastHour.last() < PauseMs)
+        return QStringLiteral("the phone was called less than a minute ago");
+    const auto last = callers.constFind(caller.toLower());
+    if (last != callers.cend() && nowMs - *last < CallerPauseMs)
+        return QStringLiteral("the phone was called for this caller less than %1 minutes ago")
+            .arg(CallerPauseMs / 60000);
+    const auto recent =
+        std::count_if(lastHour.cbegin(), lastHour.cend(), [&](qint64 at) { return nowMs - at < HourMs; });
+    if (recent >= PerHour)
+        return QStringLiteral("the phone was called %1 times in the last hour").arg(recent);
+    return {};
+}
+
+void TRingRation::Placed(const QString &caller, qint64 nowMs) {
+    // Only what a later refusal can still read is kept.
+    lastHour.removeIf([&](qint64 at) { return nowMs - at >= HourMs; });
+    callers.removeIf([&](const auto &entry) { return nowMs - entry.value() >= CallerPauseMs; });
+    lastHour.append(nowMs);
+    callers.insert(caller.toLower(), nowMs);
+}
+
+TRingNotification::TRingNotification(TSettingsStore &settings, TSharedState &state, TTraceLog &log,
+                                     TCallTracker &tracker, TPrompts &prompts, const TClock &clock,
+                                     QTimer &tmrHangupCallNotify, QObject *parent)
+    : QObject(parent), settings(settings), state(state), log(log), tracker(tracker), prompts(prompts),
+      clock(clock), tmrHangupCallNotify(tmrHangupCallNotify) {
+    connect(&tmrHangupCallNotify, &QTimer::timeout, this, [this] { tmrHangupCallNotifyTimer(); });
 }
 
 bool TRingNotification::Branch(const TCallEvent &event) {
@@ -40,12 +68,23 @@ bool TRingNotification::Branch(const TCallEvent &event) {
     const std::optional<QString> number = NormalisedPhoneNumber(ring.Number());
     if (!ring.Enabled() || !state.SkypeOutAvailable || !number) return false;
     if (event.record.Orvi_Bool1()) return true; // one signal per incoming call
+    const QString caller = event.record.PARTNER_HANDLE();
+    if (!MayRing(caller)) return false;
     event.record.SetOrvi_Bool1(true);
+    ration.Placed(caller, clock.NowMs());
     // Armed before the call goes out: its replies come back inside the send.
-    tmrHangupCallNotify.start(HeldRings(ring.RingsBeforeHangup()) * MsPerRing);
+    tmrHangupCallNotify.start(RingCount::Ms(ring.RingsBeforeHangup()));
     const bool placed = tracker.PlaceCall(number->toUtf8(), [this](int callId) { Tag = callId; });
     if (!placed) tmrHangupCallNotify.stop();
     return true;
+}
+
+bool TRingNotification::MayRing(const QString &caller) {
+    const QString refusal = ration.Refusal(caller, clock.NowMs());
+    if (refusal.isEmpty()) return true;
+    log.WriteLog(QStringLiteral("Ring notification not placed for ") + caller + QStringLiteral(": ") +
+                 refusal);
+    return false;
 }
 
 void TRingNotification::CallEnded(int callId) {
@@ -80,13 +119,8 @@ void TRingNotification::btnChangeHomePhoneClick(const QString &shown) {
 
 void TRingNotification::spnNotifyRingChange(int notifyRings, int pstnRings, int skypeRings) {
     const TXMLCallForwardingType forwarding = settings.CurrentOwner().CallForwarding();
-    // The refresh sets the spin boxes too: only a change the user made is saved.
-    if (forwarding.NotifyByRingMyRegularPhone().RingsBeforeHangup() == notifyRings &&
-        forwarding.ForwardToPSTN().RingsBeforeHangup() == pstnRings &&
-        forwarding.ForwardToSkypeUser().RingsBeforeHangup() == skypeRings)
-        return;
-    forwarding.NotifyByRingMyRegularPhone().SetRingsBeforeHangup(HeldRings(notifyRings));
-    forwarding.ForwardToPSTN().SetRingsBeforeHangup(HeldRings(pstnRings));
-    forwarding.ForwardToSkypeUser().SetRingsBeforeHangup(HeldRings(skypeRings));
+    forwarding.NotifyByRingMyRegularPhone().SetRingsBeforeHangup(RingCount::Held(notifyRings));
+    forwarding.ForwardToPSTN().SetRingsBeforeHangup(RingCount::Held(pstnRings));
+    forwarding.ForwardToSkypeUser().SetRingsBeforeHangup(RingCount::Held(skypeRings));
     if (SaveSettings) SaveSettings();
 }

@@ -42,7 +42,8 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
       CallTracker(services.settings, state, SkypeControl1, log, services.clock, tmrOnCall),
       Forwarding(services.settings, state, SkypeControl1, log, CallTracker, sentMessages, Mutes,
                  services.prompts, browser, {tmrSendCallForwardResponse, tmrMuteStuff}),
-      RingNotify(services.settings, state, log, CallTracker, services.prompts, tmrHangupCallNotify) {
+      RingNotify(services.settings, state, log, CallTracker, services.prompts, services.clock,
+                 tmrHangupCallNotify) {
     BuildLayout();
     SkypeControl1.AutoReAttach = true;
     ConnectSkypeEvents();
@@ -154,6 +155,9 @@ void TMainForm::FirstTimeSteps() {
 }
 
 void TMainForm::ApplyOwnerSettings() {
+    // Another owner's records come in force with these settings: the call ids of the one before mean
+    // nothing any more.
+    CallTracker.ForgetCalls();
     Guarded(log, [&] { modes.LookUpTabIndexes(); });
     try {
         const TXMLOwnerType owner = settings.CurrentOwner();

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -141,9 +142,14 @@ void TMainForm::RefreshCallForwardingPage() {
     page.lstBoxContacts->setEnabled(forwardingOn && !allCalls);
     page.btnAddContacts->setEnabled(forwardingOn && !allCalls);
 
-    page.spnNotifyRing->setValue(ring.RingsBeforeHangup());
-    page.spnFrwRingsPSTN->setValue(pstn.RingsBeforeHangup());
-    page.spnFrwRingsSkype->setValue(skypeUser.RingsBeforeHangup());
+    {
+        // Shown without their change handler: it saves all three boxes, and would save them half set.
+        const QSignalBlocker notifyRings(page.spnNotifyRing), pstnRings(page.spnFrwRingsPSTN),
+            skypeRings(page.spnFrwRingsSkype);
+        page.spnNotifyRing->setValue(ring.RingsBeforeHangup());
+        page.spnFrwRingsPSTN->setValue(pstn.RingsBeforeHangup());
+        page.spnFrwRingsSkype->setValue(skypeUser.RingsBeforeHangup());
+    }
     const bool ringOn = page.chkRingMyHomePhone->isChecked();
     for (QWidget *control : std::initializer_list<QWidget *>{page.btnChangeHomePhone, page.ElLabel1,
                                                              page.spnNotifyRing, page.ElLabel2})

@@ -51,7 +51,7 @@ struct TCallsFixture {
           tracker(settings, state, skype, log, clock, tmrOnCall),
           forwarding(settings, state, skype, log, tracker, sent, mutes, prompts, launcher,
                      {tmrSendCallForwardResponse, tmrMuteStuff}),
-          ring(settings, state, log, tracker, prompts, tmrHangupCallNotify) {
+          ring(settings, state, log, tracker, prompts, clock, tmrHangupCallNotify) {
         settings.Load();
         tracker.SetSpeakerMute = [this](bool mute) { mutes.SetSpeakerMute(mute); };
         tracker.PublishPresence = [this](int code, bool) { published.append(code); };

@@ -5,11 +5,14 @@
 #include "MainFormFixture.h"
 
 #include "calls/CallForwardingPage.h"
+#include "calls/RingNotification.h"
 #include "shell/PageKit.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 namespace {
@@ -38,6 +41,9 @@ private Q_SLOTS:
     void balanceLabelFollowsSkype();
     void forwardedCallThroughTheWindow();
     void activeCallsAnswerClearsOnCall();
+    void ringNotificationLinesOnThePage();
+    void refreshKeepsTheHiddenRingCounts();
+    void ownerSwitchForgetsTheCallIdsBefore();
 };
 
 void TestCallsWindow::forwardingSwitchesAndTarget() {
@@ -124,6 +130,82 @@ void TestCallsWindow::activeCallsAnswerClearsOnCall() {
     fixture.form->TBMnuMuteMic->trigger();
     fixture.form->TBMnuUnMuteMic->trigger();
     QCOMPARE(fixture.transport.SentTexts(), (QList<QByteArray>{"SET MUTE ON", "SET MUTE OFF"}));
+}
+
+void TestCallsWindow::ringNotificationLinesOnThePage() {
+    TMainFormFixture fixture([](TSettingsStore &settings) {
+        Alice(settings);
+        settings.CurrentOwner().CallForwarding().SetCallForwarding_Enabled(true);
+    });
+    TCallForwardingPage &page = *fixture.form->ElTabCallForwarding;
+    const auto *rule = page.findChild<QLabel *>(QStringLiteral("lblRingOrForwarding"));
+    const auto *limit = page.findChild<QLabel *>(QStringLiteral("lblRingLimit"));
+    QVERIFY(rule && limit);
+    // Said beside the box the user ticks, before the forwarding goes off.
+    QVERIFY(rule->isVisibleTo(&page));
+    QVERIFY(rule->text().contains(QStringLiteral("turns call forwarding off")));
+    QVERIFY(limit->isVisibleTo(&page));
+    QCOMPARE(limit->text(), TRingRation::Text());
+    QVERIFY(limit->text().contains(QStringLiteral("%1 times an hour").arg(TRingRation::PerHour)));
+
+    page.chkRingMyHomePhone->click();
+    const TXMLCallForwardingType forwarding = fixture.settings.CurrentOwner().CallForwarding();
+    QVERIFY(forwarding.NotifyByRingMyRegularPhone().Enabled());
+    QVERIFY(!forwarding.CallForwarding_Enabled());
+    QVERIFY(!page.chkrdoForwardCalls->isChecked());
+}
+
+void TestCallsWindow::refreshKeepsTheHiddenRingCounts() {
+    TMainFormFixture fixture([](TSettingsStore &settings) {
+        Alice(settings);
+        const TXMLCallForwardingType forwarding = settings.CurrentOwner().CallForwarding();
+        forwarding.NotifyByRingMyRegularPhone().SetRingsBeforeHangup(4);
+        forwarding.ForwardToPSTN().SetRingsBeforeHangup(8);
+        forwarding.ForwardToSkypeUser().SetRingsBeforeHangup(9);
+    });
+    TCallForwardingPage &page = *fixture.form->ElTabCallForwarding;
+    const TXMLCallForwardingType forwarding = fixture.settings.CurrentOwner().CallForwarding();
+    const auto counts = [&] {
+        return QList<int>{forwarding.NotifyByRingMyRegularPhone().RingsBeforeHangup(),
+                          forwarding.ForwardToPSTN().RingsBeforeHangup(),
+                          forwarding.ForwardToSkypeUser().RingsBeforeHangup()};
+    };
+    const auto shown = [&] {
+        return QList<int>{page.spnNotifyRing->value(), page.spnFrwRingsPSTN->value(),
+                          page.spnFrwRingsSkype->value()};
+    };
+    QCOMPARE(counts(), (QList<int>{4, 8, 9}));
+    QCOMPARE(shown(), (QList<int>{4, 8, 9}));
+
+    // Settings changed under the page (another owner's, say): the refresh shows them, saves nothing.
+    forwarding.ForwardToPSTN().SetRingsBeforeHangup(12);
+    forwarding.ForwardToSkypeUser().SetRingsBeforeHangup(20);
+    fixture.form->RefreshWindow();
+    QCOMPARE(counts(), (QList<int>{4, 12, 20}));
+    QCOMPARE(shown(), (QList<int>{4, 12, 20}));
+
+    // The user's own change is still saved.
+    page.spnNotifyRing->setValue(6);
+    QCOMPARE(counts(), (QList<int>{6, 12, 20}));
+}
+
+void TestCallsWindow::ownerSwitchForgetsTheCallIdsBefore() {
+    TMainFormFixture fixture(Alice);
+    fixture.Connect();
+    fixture.transport.autoReply = Replies;
+    fixture.Notify("CALL 7 STATUS RINGING");
+    fixture.Notify("CALL 7 STATUS MISSED");
+    fixture.clock.Advance(TCallTracker::EndedRecordGraceMs + 1);
+    fixture.Notify("CALL 9 STATUS RINGING"); // alice's ended call 7 is dropped meanwhile
+    QVERIFY(!fixture.form->CallTracker.Record(7));
+
+    fixture.Notify("CURRENTUSERHANDLE dave");
+    QCOMPARE(fixture.settings.CurrentOwner().SkypeHandle(), QStringLiteral("dave"));
+    fixture.ForgetSent();
+    fixture.Notify("CALL 7 STATUS RINGING"); // dave's call that Skype numbers 7 too
+    QVERIFY(fixture.form->CallTracker.Record(7));
+    QVERIFY(fixture.transport.SentTexts().contains("GET CALL 7 PARTNER_HANDLE"));
+    QCOMPARE(fixture.form->CallTracker.Record(7)->PARTNER_HANDLE(), QStringLiteral("bob"));
 }
 
 QTEST_MAIN(TestCallsWindow)

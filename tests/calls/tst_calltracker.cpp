@@ -15,10 +15,13 @@ private Q_SLOTS:
     void onCallFollowsTheCallsAndThePoll();
     void ownCallToAStrangerIsNotTouched();
     void endedRecordsAreDroppedAfterTheGrace();
+    void sweepFinishesRingingCallsToo();
 
     void forwardingToAPhoneConnectsAndJoins();
     void forwardingEndsBothLegsOnce_data();
     void forwardingEndsBothLegsOnce();
+    void forwardingTargetThatNeverAnswersIsGivenUp_data();
+    void forwardingTargetThatNeverAnswersIsGivenUp();
     void forwardingToASkypeUserComparesThePartnerIgnoringCase();
     void placeCallRefusedEndsTheCaller();
     void forwardingNeedsATarget_data();
@@ -34,6 +37,8 @@ private Q_SLOTS:
     void forwardingContactsPicker();
     void ringNotificationPlacesOneCallAndHangsUp();
     void ringNotificationEndsWhenACallIsAnswered();
+    void ringNotificationIsRationed_data();
+    void ringNotificationIsRationed();
 };
 
 void TestCallTracker::firstNotificationCreatesRecordAndAsksForTheCaller() {
@@ -127,6 +132,26 @@ void TestCallTracker::endedRecordsAreDroppedAfterTheGrace() {
     QVERIFY(!f.tracker.Record(id));
 }
 
+void TestCallTracker::sweepFinishesRingingCallsToo() {
+    TCallsFixture f;
+    const int ringing = f.Ring("bob");
+    const int talking = f.Ring("carol");
+    f.Status(talking, "INPROGRESS");
+    f.Notify("CALLS "); // Skype's list of active calls is empty: every record is over
+    QCOMPARE(f.Record(ringing).STATUS(), QStringLiteral("FINISHED"));
+    QCOMPARE(f.Record(talking).STATUS(), QStringLiteral("FINISHED"));
+
+    // A call that still rings says so again; the sweep was no word of Skype's that it ended.
+    f.transport.sent.clear();
+    f.Notify("CALL " + QByteArray::number(ringing) + " PARTNER_HANDLE bob");
+    f.Status(ringing, "RINGING");
+    QCOMPARE(f.Record(ringing).STATUS(), QStringLiteral("RINGING"));
+    QCOMPARE(f.Record(ringing).Orvi_RingCount(), 1);
+    QCOMPARE(f.Count("GET PRIVILEGE SKYPEOUT"), 0);
+    f.Status(ringing, "MISSED");
+    QCOMPARE(f.Count("GET PRIVILEGE SKYPEOUT"), 1);
+}
+
 void TestCallTracker::forwardingToAPhoneConnectsAndJoins() {
     TCallsFixture f;
     f.ForwardTo(TCallsFixture::Phone);
@@ -153,7 +178,9 @@ void TestCallTracker::forwardingToAPhoneConnectsAndJoins() {
 
     f.Status(out, "ROUTING");
     f.Status(out, "EARLYMEDIA");
+    QVERIFY(f.forwarding.tmrTargetNoAnswer.isActive());
     f.Status(out, "INPROGRESS");
+    QVERIFY(!f.forwarding.tmrTargetNoAnswer.isActive()); // the target answered in time
     QVERIFY(f.forwarding.tmrJoinConference.isActive());
     QCOMPARE(f.Count("SET CALL 101 JOIN_CONFERENCE 102"), 0);
     f.forwarding.tmrJoinConferenceTimer();
@@ -172,20 +199,23 @@ void TestCallTracker::forwardingEndsBothLegsOnce_data() {
     QTest::addColumn<bool>("callerEnds");
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<bool>("connected");
-    QTest::newRow("caller hangs up, connected") << true << QByteArray("FINISHED") << true;
-    QTest::newRow("target hangs up, connected") << false << QByteArray("FINISHED") << true;
-    QTest::newRow("target fails") << false << QByteArray("FAILED") << false;
-    QTest::newRow("target busy") << false << QByteArray("BUSY") << false;
-    QTest::newRow("target refuses") << false << QByteArray("REFUSED") << false;
-    QTest::newRow("target does not answer") << false << QByteArray("MISSED") << false;
-    QTest::newRow("target's voicemail took a message") << false << QByteArray("VM_SENT") << false;
-    QTest::newRow("caller gives up") << true << QByteArray("CANCELLED") << false;
+    QTest::addColumn<QString>("told"); // what the caller is told at the end; empty: nothing
+    const QString noAnswer = TCallForwarding::NoAnswerText;
+    QTest::newRow("caller hangs up, connected") << true << QByteArray("FINISHED") << true << QString();
+    QTest::newRow("target hangs up, connected") << false << QByteArray("FINISHED") << true << QString();
+    QTest::newRow("target fails") << false << QByteArray("FAILED") << false << TCallForwarding::FailedText;
+    QTest::newRow("target busy") << false << QByteArray("BUSY") << false << TCallForwarding::LineBusyText;
+    QTest::newRow("target refuses") << false << QByteArray("REFUSED") << false << noAnswer;
+    QTest::newRow("target does not answer") << false << QByteArray("MISSED") << false << noAnswer;
+    QTest::newRow("target's voicemail took a message") << false << QByteArray("VM_SENT") << false << noAnswer;
+    QTest::newRow("caller gives up") << true << QByteArray("CANCELLED") << false << QString();
 }
 
 void TestCallTracker::forwardingEndsBothLegsOnce() {
     QFETCH(bool, callerEnds);
     QFETCH(QByteArray, status);
     QFETCH(bool, connected);
+    QFETCH(QString, told);
     TCallsFixture f;
     f.ForwardTo(TCallsFixture::Phone);
     const int in = f.Ring("bob");
@@ -200,13 +230,62 @@ void TestCallTracker::forwardingEndsBothLegsOnce() {
     const int other = callerEnds ? out : in;
     QCOMPARE(f.Count(TCallsFixture::End(other)), 1);
     QCOMPARE(f.Count(TCallsFixture::End(callerEnds ? in : out)), 0);
+    QList<QByteArray> messages;
+    for (const QByteArray &command : f.Sent())
+        if (command.startsWith("MESSAGE ")) messages.append(command);
+    QCOMPARE(messages,
+             told.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{"MESSAGE bob " + told.toUtf8()});
+    if (!told.isEmpty()) // told before the call ends, while the caller still listens
+        QVERIFY(f.Sent().indexOf(messages.first()) < f.Sent().indexOf(TCallsFixture::End(other)));
     QVERIFY(f.forwarding.ForwardedCaller.isEmpty());
     QCOMPARE(f.forwarding.IncomingCallId, -1);
     QVERIFY(!f.tmrSendCallForwardResponse.isActive());
     QVERIFY(!f.forwarding.tmrJoinConference.isActive());
+    QVERIFY(!f.forwarding.tmrTargetNoAnswer.isActive());
     QVERIFY(!f.mixer.muted);
     QVERIFY(f.Sent().contains("SET MUTE OFF"));
     QVERIFY(!f.state.OnCall);
+}
+
+void TestCallTracker::forwardingTargetThatNeverAnswersIsGivenUp_data() {
+    QTest::addColumn<bool>("phone");
+    QTest::addColumn<int>("rings");
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("phone, 3 rings") << true << 3 << 15000;
+    QTest::newRow("Skype user, 7 rings") << false << 7 << 35000;
+    QTest::newRow("rings held to the page's range") << true << 0 << 10000;
+}
+
+void TestCallTracker::forwardingTargetThatNeverAnswersIsGivenUp() {
+    QFETCH(bool, phone);
+    QFETCH(int, rings);
+    QFETCH(int, waitMs);
+    TCallsFixture f;
+    f.ForwardTo(phone ? QString::fromLatin1(TCallsFixture::Phone) : QStringLiteral("carol"), phone);
+    const TXMLCallForwardingType forwarding = f.settings.CurrentOwner().CallForwarding();
+    forwarding.ForwardToPSTN().SetRingsBeforeHangup(phone ? rings : 20);
+    forwarding.ForwardToSkypeUser().SetRingsBeforeHangup(phone ? 20 : rings);
+    const int in = f.Ring("bob");
+    const int out = in + 1;
+    f.Status(out, "ROUTING");
+    f.Status(out, "RINGING");
+    QVERIFY(f.forwarding.tmrTargetNoAnswer.isActive());
+    QCOMPARE(f.forwarding.tmrTargetNoAnswer.interval(), waitMs);
+    QVERIFY(f.mixer.muted);
+
+    f.transport.sent.clear();
+    f.forwarding.tmrTargetNoAnswerTimer();
+    QVERIFY(f.forwarding.ForwardedCaller.isEmpty());
+    const QList<QByteArray> sent = f.Sent();
+    const QByteArray told = "MESSAGE bob " + TCallForwarding::NoAnswerText.toUtf8();
+    QCOMPARE(sent.count(told), 1);
+    QCOMPARE(f.Count(TCallsFixture::End(out)), 1);
+    QCOMPARE(f.Count(TCallsFixture::End(in)), 1);
+    QVERIFY(sent.indexOf(told) < sent.indexOf(TCallsFixture::End(in)));
+    QVERIFY(!f.mixer.muted);
+    QVERIFY(sent.contains("SET MUTE OFF"));
+    QVERIFY(!f.state.OnCall);
+    QVERIFY(!f.tmrSendCallForwardResponse.isActive());
 }
 
 void TestCallTracker::forwardingToASkypeUserComparesThePartnerIgnoringCase() {
@@ -229,7 +308,9 @@ void TestCallTracker::placeCallRefusedEndsTheCaller() {
     f.placeCallWorks = false;
     const int in = f.Ring("bob");
     QCOMPARE(f.Count(TCallsFixture::End(in)), 1);
+    QCOMPARE(f.Count("MESSAGE bob " + TCallForwarding::FailedText.toUtf8()), 1);
     QVERIFY(f.forwarding.ForwardedCaller.isEmpty());
+    QVERIFY(!f.forwarding.tmrTargetNoAnswer.isActive());
     QVERIFY(!f.mixer.muted);
 }
 
@@ -405,6 +486,48 @@ void TestCallTracker::ringNotificationEndsWhenACallIsAnswered() {
     QCOMPARE(f.Count(TCallsFixture::End(in + 1)), 1);
     QVERIFY(!f.tmrHangupCallNotify.isActive());
     QCOMPARE(f.Count(TCallsFixture::End(in)), 0);
+}
+
+void TestCallTracker::ringNotificationIsRationed_data() {
+    QTest::addColumn<bool>("oneCaller");
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<int>("stepMs");
+    QTest::addColumn<QString>("phone"); // what the call to the phone does
+    QTest::addColumn<int>("placed");
+    constexpr int minute = 60 * 1000;
+    QTest::newRow("one caller rings and hangs up, 30 in 30 s") << true << 30 << 1000 << "answers" << 1;
+    QTest::newRow("one caller, once a minute for an hour") << true << 60 << minute << "answers" << 4;
+    QTest::newRow("a failing phone, 40 callers 0.3 s apart") << false << 40 << 300 << "fails" << 1;
+    QTest::newRow("a failing phone, a caller every 30 s for an hour")
+        << false << 120 << minute / 2 << "fails" << 4;
+    QTest::newRow("Skype refuses the call, 40 callers") << false << 40 << 300 << "refused" << 1;
+    QTest::newRow("callers ten minutes apart are each rung") << false << 4 << 10 * minute << "answers" << 4;
+}
+
+void TestCallTracker::ringNotificationIsRationed() {
+    QFETCH(bool, oneCaller);
+    QFETCH(int, calls);
+    QFETCH(int, stepMs);
+    QFETCH(QString, phone);
+    QFETCH(int, placed);
+    TCallsFixture f;
+    f.RingPhone(TCallsFixture::Phone, 2);
+    f.placeCallWorks = phone != QLatin1String("refused");
+    for (int i = 0; i < calls; ++i) {
+        const int callsBefore = f.Count("CALL +15551234567");
+        const int in = f.Ring(oneCaller ? QByteArray("mallory") : "caller" + QByteArray::number(i));
+        if (f.Count("CALL +15551234567") > callsBefore && f.placeCallWorks) {
+            const int notification = f.ring.Tag;
+            QVERIFY(notification > 0);
+            f.Status(notification, phone == QLatin1String("fails") ? "FAILED" : "INPROGRESS");
+            QVERIFY(!f.tmrHangupCallNotify.isActive());
+        }
+        f.Status(in, "CANCELLED"); // and hangs up
+        f.clock.Advance(stepMs);
+    }
+    QCOMPARE(f.Count("CALL +15551234567"), placed);
+    // The calls that did not ring the phone went on to the auto-responder.
+    QCOMPARE(f.autoResponded.size(), calls - placed);
 }
 
 QTEST_GUILESS_MAIN(TestCallTracker)

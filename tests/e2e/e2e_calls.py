@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end run of call handling: orvi under Xvfb against skypesim on a private bus. Forwarding to a
 phone that answers (answer, call, join; either side hangs up and both legs end), to a phone that
-fails, is busy or refuses, a caller who gives up while the phone rings, the ring notification, and
+fails, is busy, refuses or never answers (the caller is told and let go), a caller who gives up while
+the phone rings, the ring notification and its ration against callers who ring again and again, and
 the user's own call to a stranger, read from skypesim's list of commands.
 
 Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_calls.py --build BUILD --source SRC
@@ -19,9 +20,12 @@ from orvi_e2e import check, run_main, stop_orvi, wait_for  # noqa: E402
 PHONE = "+15551234567"      # answers after 4 s in the demo world
 FAILING = "+15550000000"    # fails after 1 s
 SILENT = "+15557654321"     # rings until someone ends the call
+NO_ANSWER = "[Automated Response]: Your call could not be forwarded: there was no answer. Please call back later"
+FAILED = "[Automated Response]: Your call could not be forwarded. Please call back later"
+LINE_BUSY = "[Line busy, Please call back in a minute]"
 
 
-def settings(forward_to="", ring_to="", rings=2):
+def settings(forward_to="", ring_to="", rings=2, forward_rings=5):
     forwarding = "True" if forward_to else "False"
     notify = "True" if ring_to else "False"
     return ("<Settings><LogFile>True</LogFile><FirstTime>False</FirstTime>"
@@ -34,7 +38,8 @@ def settings(forward_to="", ring_to="", rings=2):
             f"<CallForwarding_Enabled>{forwarding}</CallForwarding_Enabled><ForwardAllCalls>True</ForwardAllCalls>"
             f"<NotifyByRingMyRegularPhone><Enabled>{notify}</Enabled><Number>{ring_to}</Number>"
             f"<RingsBeforeHangup>{rings}</RingsBeforeHangup></NotifyByRingMyRegularPhone>"
-            f"<ForwardToPSTN><Enabled>True</Enabled><Number>{forward_to}</Number></ForwardToPSTN>"
+            f"<ForwardToPSTN><Enabled>True</Enabled><Number>{forward_to}</Number>"
+            f"<RingsBeforeHangup>{forward_rings}</RingsBeforeHangup></ForwardToPSTN>"
             "</CallForwarding></Owner></Settings>")
 
 
@@ -119,33 +124,62 @@ def forwarding_walk(s):
     stop_orvi(orvi)
 
 
-def ended_alone(s, bob, what):
+def ended_alone(s, bob, what, told):
     check(wait_for(lambda: f"SET CALL {bob} STATUS  FINISHED" in s.commands(), 15),
           f"the target {what}: bob's answered call is ended")
     check(not any("JOIN_CONFERENCE" in c for c in s.commands()), f"the target {what}: nothing is joined")
+    check(s.commands().count(f"MESSAGE bob {told}") == 1, f"the target {what}: bob is told so once")
 
 
 def target_does_not_connect(s):
     """The forwarded caller is never left in an answered, silent call."""
     orvi = start_orvi(s, settings(forward_to=FAILING))
-    ended_alone(s, forwarded(s, FAILING)[0], "fails")
+    ended_alone(s, forwarded(s, FAILING)[0], "fails", FAILED)
     stop_orvi(orvi)
 
     orvi = start_orvi(s, settings(forward_to=SILENT))
     bob, leg = forwarded(s, SILENT)
     s.skypesim("RawNotify", f"CALL {leg} STATUS BUSY")
-    ended_alone(s, bob, "is busy")
+    ended_alone(s, bob, "is busy", LINE_BUSY)
     s.skypesim("EndCall", str(leg))  # skypesim itself still rings it
 
     bob, leg = forwarded(s, SILENT)
     s.skypesim("EndCall", str(leg))
-    ended_alone(s, bob, "refuses")
+    ended_alone(s, bob, "refuses", NO_ANSWER)
 
     bob, leg = forwarded(s, SILENT)
     s.skypesim("EndCall", str(bob))
     check(wait_for(lambda: f"SET CALL {leg} STATUS  FINISHED" in s.commands(), 10),
           "bob gives up while the phone rings: the phone call is cancelled")
     check(orvi.poll() is None, "orvi still runs")
+    stop_orvi(orvi)
+
+    # The target rings and rings: after its two rings (10 s) both calls end.
+    orvi = start_orvi(s, settings(forward_to=SILENT, forward_rings=2))
+    started = time.monotonic()
+    bob, leg = forwarded(s, SILENT)
+    ended_alone(s, bob, "never answers", NO_ANSWER)
+    print(f"unanswered forwarding given up after {time.monotonic() - started:.1f} s (2 rings = 10 s)", flush=True)
+    check(f"SET CALL {leg} STATUS  FINISHED" in s.commands(), "the target never answers: its call is ended")
+    check("SET MUTE OFF" in s.commands(), "the target never answers: the microphone is given back")
+    check(orvi.poll() is None, "orvi still runs")
+    stop_orvi(orvi)
+
+
+def ring_storm(s):
+    """Callers who ring and hang up again and again, and a phone that fails: the phone is called once."""
+    orvi = start_orvi(s, settings(ring_to=FAILING, rings=2))
+    s.skypesim("ClearCommands")
+    for i in range(20):
+        call = ring(s, "bob" if i % 2 else f"caller{i}")
+        time.sleep(0.3)
+        s.skypesim("EndCall", str(call))
+    time.sleep(3)
+    placed = s.commands().count(f"CALL {FAILING}")
+    print(f"20 incoming calls in 6 s with a failing phone placed {placed} call(s) to it", flush=True)
+    check(placed == 1, "a failing phone is called once, not for every following caller")
+    check("Ring notification not placed for" in s.log(), "the calls not placed are logged")
+    check(orvi.poll() is None, "orvi still runs after the storm")
     stop_orvi(orvi)
 
 
@@ -170,6 +204,7 @@ def run(s):
     forwarding_walk(s)
     target_does_not_connect(s)
     ring_notification(s)
+    ring_storm(s)
 
 
 if __name__ == "__main__":

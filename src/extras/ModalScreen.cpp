@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 bool IsOnScreen(const QWidget &window) {
     if (!window.isVisible() || window.width() <= 0 || window.height() <= 0) return false;
     const QRect frame = window.frameGeometry();

@@ -5,7 +5,7 @@
 #include "sysutil/pvlUrl.h"
 
 TExtras::TExtras(const TExtrasServices &s, QObject *parent)
-    : Group(s.store, s.shared, s.log, s.prompts, s.skype, Screens),
+    : Screens(s.log), Group(s.store, s.shared, s.log, s.prompts, s.skype, Screens),
       Version(s.store, s.shared, s.log, s.prompts, Screens, s.relay, s.launcher, parent),
       Splash(s.store, s.shared, s.log, s.prompts, Screens, s.modes, Group),
       Profile(s.store, s.log, s.prompts, s.skype, Screens, s.launcher, s.TimerDisplaySkypeProfile) {

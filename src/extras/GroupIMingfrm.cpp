@@ -1,5 +1,6 @@
 #include "extras/GroupIMingfrm.h"
 
+#include "extras/ModalScreen.h"
 #include "shell/Icons.h"
 #include "shell/PageKit.h"
 
@@ -160,7 +161,7 @@ TGroupPickResult TGroupIMingForm::Result() const {
 
 TGroupPickResult TGroupIMingForm::Pick(const TGroupPickRequest &request, QWidget *parent) {
     TGroupIMingForm form(request, parent);
-    const bool accepted = form.exec() == QDialog::Accepted;
+    const bool accepted = ExecOnScreen(form) == QDialog::Accepted;
     TGroupPickResult result = form.Result();
     result.accepted = accepted;
     if (!accepted) result.handles.clear();

@@ -1,5 +1,6 @@
 #include "extras/NewVersion.h"
 
+#include "extras/ModalScreen.h"
 #include "shell/Icons.h"
 #include "shell/PageKit.h"
 
@@ -72,5 +73,5 @@ TNewVersionBox::TNewVersionBox(const TNewVersionRequest &request, QWidget *paren
 
 bool TNewVersionBox::Ask(const TNewVersionRequest &request, QWidget *parent) {
     TNewVersionBox box(request, parent);
-    return box.exec() == QDialog::Accepted;
+    return ExecOnScreen(box) == QDialog::Accepted;
 }

@@ -32,6 +32,11 @@ QString AsReceived(const QString &value) {
     return value;
 }
 
+// What a row shows at most. The fields are other people's texts of any length; a window of a few
+// hundred characters a row is what a person reads, and laying out megabytes takes seconds.
+constexpr int MaxShownLine = 256;
+constexpr int MaxShownAbout = 2000;
+
 struct TRowDef {
     const char *caption;
     const char *valueName;
@@ -39,6 +44,7 @@ struct TRowDef {
     TFormat format;
     TProfileRow::TLink link;
     bool visible;
+    int maxShown = MaxShownLine;
 };
 
 constexpr auto None = TProfileRow::TLink::None;
@@ -58,7 +64,7 @@ const TRowDef Rows[] = {
     {"PHONE_OFFICE: ", "lblPhone_Office2", &TXMLUserType::PHONE_OFFICE, AsReceived, Phone, true},
     {"PHONE_MOBILE: ", "lblPhone_Mobile2", &TXMLUserType::PHONE_MOBILE, AsReceived, Phone, true},
     {"HOMEPAGE: ", "lblHomePage2", &TXMLUserType::HOMEPAGE, AsReceived, Web, true},
-    {"ABOUT: ", "lblAbout2", &TXMLUserType::ABOUT, AsReceived, None, true},
+    {"ABOUT: ", "lblAbout2", &TXMLUserType::ABOUT, AsReceived, None, true, MaxShownAbout},
     {"HASCALLEQUIPMENT: ", "lblHasCallEquipment2", &TXMLUserType::HASCALLEQUIPMENT, AsReceived, None, false},
     {"BUDDYSTATUS: ", "lblBuddyStatus2", &TXMLUserType::BUDDYSTATUS, AsReceived, None, false},
     {"ISAUTHORIZED: ", "lblIsAuthorized2", &TXMLUserType::ISAUTHORIZED, AsReceived, None, false},
@@ -67,6 +73,14 @@ const TRowDef Rows[] = {
     {"ONLINESTATUS: ", "lblOnlineStatus2", &TXMLUserType::ONLINESTATUS, AsReceived, None, false},
     {"Last Time Online: ", "lblLASTONLINETIMESTAMP2", &TXMLUserType::LASTONLINETIMESTAMP, AsReceived, None,
      false}};
+
+// The value, or its first `maxShown` characters and a mark that says how many more there are.
+QString Shown(const QString &value, int maxShown) {
+    if (value.size() <= maxShown) return value;
+    qsizetype kept = maxShown;
+    if (value.at(kept - 1).isHighSurrogate()) --kept;
+    return value.left(kept) + QStringLiteral("... [%1 more characters not shown]").arg(value.size() - kept);
+}
 
 bool LinkAllowed(TProfileRow::TLink link, const QString &value) {
     switch (link) {
@@ -141,8 +155,11 @@ TProfileWindow TProfileDisplay::Window(const TXMLUserType &user) {
         TProfileRow row;
         row.caption = QString::fromLatin1(def.caption);
         row.valueName = QString::fromLatin1(def.valueName);
-        row.value = def.format((user.*def.field)());
-        row.link = LinkAllowed(def.link, row.value) ? def.link : TProfileRow::TLink::None;
+        const QString value = def.format((user.*def.field)());
+        row.value = Shown(value, def.maxShown);
+        // A cut address or number is not the one its owner gave.
+        const bool whole = row.value.size() == value.size();
+        row.link = whole && LinkAllowed(def.link, row.value) ? def.link : TProfileRow::TLink::None;
         row.visible = def.visible;
         window.rows.append(row);
     }

@@ -1,5 +1,6 @@
 #include "extras/SkypeProfilefrm.h"
 
+#include "extras/ModalScreen.h"
 #include "shell/PageKit.h"
 
 #include <QGridLayout>
@@ -65,5 +66,5 @@ TSkypeProfileForm::TSkypeProfileForm(const TProfileWindow &window, QWidget *pare
 
 void TSkypeProfileForm::Show(const TProfileWindow &window, QWidget *parent) {
     TSkypeProfileForm form(window, parent);
-    form.exec();
+    ExecOnScreen(form);
 }

@@ -1,5 +1,6 @@
 #include "extras/StartUpSplashfrm.h"
 
+#include "extras/ModalScreen.h"
 #include "shell/Icons.h"
 #include "shell/PageKit.h"
 
@@ -38,7 +39,7 @@ TStartUpSplashForm::TStartUpSplashForm(const TSplashRequest &request, QWidget *p
     Image1->setPixmap((help ? OrviIcons::Named(QStringLiteral("page_browsersync")) : OrviIcons::ProgramIcon())
                           .pixmap(pictureSize, pictureSize));
     Image1->setAlignment(Qt::AlignCenter);
-    Label1 = TextLabel(this, "Label1", notice ? request.text : tr("For advanced mode features such as: "));
+    Label1 = TextLabel(this, "Label1", FirstText(request));
     Label2 = TextLabel(this, "Label2", tr("Please use the \"Advanced Mode\" Button:"));
     Label3 =
         TextLabel(this, "Label3", tr("- Call Forwarding\n- Synchronized Web Browsing\n- Auto Responder"));
@@ -54,7 +55,7 @@ TStartUpSplashForm::TStartUpSplashForm(const TSplashRequest &request, QWidget *p
     texts->addWidget(Label2);
     texts->addStretch();
     auto *top = new QHBoxLayout;
-    top->addWidget(Image1, help ? 1 : 0, Qt::AlignTop);
+    top->addWidget(Image1, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(chkSpashDoNotShowAgain);
@@ -66,15 +67,30 @@ TStartUpSplashForm::TStartUpSplashForm(const TSplashRequest &request, QWidget *p
     layout->addLayout(bottom);
 
     Image1->setVisible(!notice);
-    Label1->setVisible(!help);
     Label2->setVisible(!notice && !help);
     Label3->setVisible(!notice && !help);
     // The wrapped text needs the height that goes with the fixed width, or its lines are cut.
-    setFixedHeight(layout->totalHeightForWidth(width));
+    setFixedHeight(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                               : layout->totalSizeHint().height());
+}
+
+QString TStartUpSplashForm::FirstText(const TSplashRequest &request) {
+    switch (request.kind) {
+    case TSplashKind::Notice:
+        return request.text;
+    case TSplashKind::BrowserSyncHelp:
+        return tr("Browse the web together with a friend who also uses Orvi: while synchronized browsing "
+                  "is on, every page that one of you opens in this tab opens for the other too.\n\n"
+                  "Press \"Change\" to choose the Skype user to browse with, then \"Start SYNC\" to "
+                  "invite them.");
+    case TSplashKind::Welcome:
+        break;
+    }
+    return tr("For advanced mode features such as: ");
 }
 
 bool TStartUpSplashForm::Ask(const TSplashRequest &request, QWidget *parent) {
     TStartUpSplashForm splash(request, parent);
-    splash.exec();
+    ExecOnScreen(splash);
     return splash.chkSpashDoNotShowAgain->isChecked();
 }

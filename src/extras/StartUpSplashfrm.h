@@ -26,4 +26,8 @@ public:
     QLabel *Label3;
     QCheckBox *chkSpashDoNotShowAgain;
     QPushButton *OKButton;
+
+private:
+    // Label1: the notice's text, the help's explanation, or the welcome's first line.
+    static QString FirstText(const TSplashRequest &request);
 };

@@ -4,7 +4,7 @@
 #include "extras/SafeLinks.h"
 #include "extras/ScreenQueue.h"
 #include "extras/VersionFile.h"
-#include "presence/HTTPThreads.h"
+#include "extras/VersionRequest.h"
 #include "presence/PresenceRelay.h"
 #include "presence/SiteDefaults.h"
 #include "settings/SettingsStore.h"
@@ -28,23 +28,35 @@ void TVersionCheck::CheckLatestVersion() {
         if (requestStarted) return;
         requestStarted = true;
         // A child: a request still under way when the check goes is cancelled with it.
-        auto *request = new THTTPCheckLatestVersionThread(VersionFileAddress().toUtf8(),
-                                                          THTTPRequestThread::DefaultTimeoutMs, this);
-        connect(request, &THTTPRequestThread::Finished, this, [this, request] {
+        auto *request = new THTTPCheckLatestVersionRequest(
+            QUrl(VersionFileAddress()), THTTPCheckLatestVersionRequest::DefaultTimeoutMs, this);
+        connect(request, &THTTPCheckLatestVersionRequest::Finished, this, [this, request] {
             OnVersionCheckDone(*request);
-            Q_EMIT VersionCheckDone(request->Failed);
+            Q_EMIT VersionCheckDone(request->Outcome ==
+                                    THTTPCheckLatestVersionRequest::TOutcome::Unreachable);
         });
         request->Start();
     });
 }
 
-void TVersionCheck::OnVersionCheckDone(const THTTPCheckLatestVersionThread &request) {
+void TVersionCheck::OnVersionCheckDone(const THTTPCheckLatestVersionRequest &request) {
+    using TOutcome = THTTPCheckLatestVersionRequest::TOutcome;
     Guarded(log, [&] {
-        if (!request.Failed) {
+        switch (request.Outcome) {
+        case TOutcome::Answered:
             shared.ServerUnreachable = false;
             OfferNewVersion(request.Response);
             return;
+        case TOutcome::Unusable:
+            // The site is there; what it sent names no newer version.
+            shared.ServerUnreachable = false;
+            log.WriteLog(QStringLiteral("Version file not used: ") + request.Problem);
+            return;
+        case TOutcome::Pending:
+        case TOutcome::Unreachable:
+            break;
         }
+        log.WriteLog(QStringLiteral("Version file not fetched: ") + request.Problem);
         shared.ServerUnreachable = true;
         // The relay still learns which version runs here.
         relay.RelayVersion(OwnVersion);
@@ -97,12 +109,6 @@ void TVersionCheck::ShowNewVersion(const QString &latest, const QString &address
 
 void TVersionCheck::SkypeControl1VersionInfo(const QByteArray &version) {
     shared.SkypeVersion = version;
-    if (const std::optional<bool> newEnough = VersionFile::SkypeVersionNewEnough(version))
-        shared.SkypeVersionOK = *newEnough;
-    else
-        Guarded(log, [&] {
-            log.WriteLog(QStringLiteral("Skype version not understood: ") + QString::fromUtf8(version));
-        });
     Guarded(log, [&] {
         if (store.CurrentOwner().AdvancedMode()) CheckSkypeVersion();
     });
@@ -111,8 +117,15 @@ void TVersionCheck::SkypeControl1VersionInfo(const QByteArray &version) {
 void TVersionCheck::CheckSkypeVersion() {
     if (skypeVersionChecked) return;
     skypeVersionChecked = true;
-    if (!VersionFile::SkypeVersionNewEnough(shared.SkypeVersion).value_or(true))
-        screens.Show([this] { ShowOldSkype(); });
+    const std::optional<bool> newEnough = VersionFile::SkypeVersionNewEnough(shared.SkypeVersion);
+    if (!newEnough) {
+        // What cannot be read leaves SkypeVersionOK as it was.
+        log.WriteLog(QStringLiteral("Skype version not understood: ") +
+                     QString::fromUtf8(shared.SkypeVersion));
+        return;
+    }
+    shared.SkypeVersionOK = *newEnough;
+    if (!*newEnough) screens.Show([this] { ShowOldSkype(); });
 }
 
 void TVersionCheck::ShowOldSkype() {
@@ -135,7 +148,10 @@ void TVersionCheck::Open(const QString &address) {
 }
 
 void TVersionCheck::CheckForUpdateClick() {
-    Guarded(log, [&] { Open(QString::fromLatin1(SiteDefaults::PluginSiteUrl) + QLatin1Char('/')); });
+    // ORVI_SITE_URL points every site of the program elsewhere (a test or demo site), this one too.
+    Guarded(log, [&] {
+        Open(SiteDefaults::BaseUrl("ORVI_SITE_URL", SiteDefaults::PluginSiteUrl) + QLatin1Char('/'));
+    });
 }
 
 void TVersionCheck::AboutClick() {

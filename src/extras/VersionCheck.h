@@ -14,7 +14,7 @@ class TPresenceRelay;
 class TPrompts;
 class TScreenQueue;
 class TSettingsStore;
-class THTTPCheckLatestVersionThread;
+class THTTPCheckLatestVersionRequest;
 class TTraceLog;
 class TpvlUrl;
 struct TSharedState;
@@ -39,7 +39,7 @@ public:
     // Starts the one request of the run for the version file.
     void CheckLatestVersion();
     // End of that request, on this thread.
-    void OnVersionCheckDone(const THTTPCheckLatestVersionThread &request);
+    void OnVersionCheckDone(const THTTPCheckLatestVersionRequest &request);
     // Reads the version file's text and offers a newer version; a file that cannot be read is logged.
     void OfferNewVersion(const QByteArray &answer);
 
@@ -56,8 +56,8 @@ public:
     static QString VersionFileAddress();
 
 Q_SIGNALS:
-    // The version file's request ended and was handled.
-    void VersionCheckDone(bool failed);
+    // The version file's request ended and was handled; unreachable: the site did not answer.
+    void VersionCheckDone(bool unreachable);
 
 private:
     void ShowNewVersion(const QString &latest, const QString &address);

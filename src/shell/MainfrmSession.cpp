@@ -165,7 +165,6 @@ void TMainForm::SkypeControl1NotSupportedError(const QByteArray &message) {
 void TMainForm::SkypeControl1CopyData(const QByteArray &rawData) {
     Guarded(log, [&] {
         log.WriteLog(QStringLiteral("SkypeControl1CopyData: ") + Text(rawData));
-        supervisor.CopyData(rawData);
         PageCommands->RawMessage(rawData);
     });
 }

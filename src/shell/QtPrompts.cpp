@@ -1,5 +1,6 @@
 #include "shell/QtPrompts.h"
 
+#include "contacts/ContactPickerDialog.h"
 #include "extras/GroupIMingfrm.h"
 #include "extras/NewVersion.h"
 #include "extras/SkypeProfilefrm.h"
@@ -52,30 +53,7 @@ std::optional<QString> TQtPrompts::AskText(const QString &caption, const QString
 
 std::optional<QByteArray> TQtPrompts::PickContact(const QString &caption, const QString &prompt,
                                                   const TContactChoices &choices) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(caption);
-    auto *text = new QLabel(prompt, &dialog);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    // Item texts are plain text; the row, not the label, says which contact was chosen.
-    auto *list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("lstPickContact"));
-    for (const TContactChoice &choice : choices)
-        list->addItem(new QListWidgetItem(OrviIcons::StatusImage(choice.imageIndex), choice.label));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setEnabled(false);
-    QObject::connect(list, &QListWidget::currentRowChanged, ok, [ok](int row) { ok->setEnabled(row >= 0); });
-    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(text);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    const int row = dialog.exec() == QDialog::Accepted ? list->currentRow() : -1;
-    if (row < 0 || row >= choices.size()) return std::nullopt;
-    return choices.at(row).handle;
+    return TContactPickerDialog::Pick(caption, prompt, choices, parent);
 }
 
 bool TQtPrompts::ShowNewVersion(const TNewVersionRequest &request) {

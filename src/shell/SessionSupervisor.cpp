@@ -27,8 +27,6 @@ TSessionSupervisor::TSessionSupervisor(TSkypeControl &skype, TSettingsStore &set
 void TSessionSupervisor::Reset() {
     AttachAttempts = 0;
     RefusalShown = false;
-    ChatTopicPending = false;
-    PendingChatTopic.clear();
 }
 
 void TSessionSupervisor::StartAttachCycle() {
@@ -155,15 +153,4 @@ void TSessionSupervisor::SendSyncTerminate() {
     }
     skype.SendCommand("MESSAGE " + state.SyncPartner + " [URLSYNCTerminate]" +
                       settings.CurrentOwner().SkypeHandle().toUtf8());
-}
-
-void TSessionSupervisor::CopyData(const QByteArray &rawData) {
-    if (!ChatTopicPending || !rawData.contains("CHAT #")) return;
-    ChatTopicPending = false;
-    const QByteArray afterWord = rawData.mid(5);
-    const qsizetype space = afterWord.indexOf(' ');
-    const QByteArray chatName = space < 0 ? afterWord : afterWord.left(space);
-    skype.OpenChat(chatName);
-    skype.SetChatTopic(chatName, PendingChatTopic);
-    PendingChatTopic.clear();
 }

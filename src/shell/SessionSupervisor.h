@@ -1,8 +1,7 @@
 #pragma once
 // Keeps the program attached to Skype: the retry cycle of discover broadcasts and pings, PONG as the
 // proof of a working link, the owner selection when Skype names its user, Skype logging out or
-// going away, the attach-refused instructions, the chat topic that waits for its chat, and the Skype
-// side of closing.
+// going away, the attach-refused instructions, and the Skype side of closing.
 
 #include "skype/SkypeControlConst.h"
 
@@ -44,10 +43,8 @@ public:
 
     int AttachAttempts = 0;
     bool RefusalShown = false;
-    bool ChatTopicPending = false;
-    QByteArray PendingChatTopic;
 
-    // Start of a run: no attempts, nothing shown, no chat topic waiting.
+    // Start of a run: no attempts, nothing shown.
     void Reset();
 
     void StartAttachCycle();
@@ -61,7 +58,6 @@ public:
     void Pong();
     void ConnStatus(TSkypeConnStatus status);
     void CurrentUserHandle(const QByteArray &userHandle);
-    void CopyData(const QByteArray &rawData);
 
     // The Skype side of closing: no further attach cycle, a fresh attach request, and the end of a
     // synchronized-browsing session that is on or being set up.

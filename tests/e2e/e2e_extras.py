@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end run of the extras: the built program under Xvfb against skypesim and a presence server
 that serves a newer version file. The update window shows once and the welcome screen waits for it;
-Tell a Friend to the two contacts puts two MESSAGE commands in skypesim's list.
+Tell a Friend to the two contacts puts two MESSAGE commands in skypesim's list; the Browser Sync
+page's help screen shows with its text at a size that can be seen, and closes.
 
 Run it under its own bus:  dbus-run-session -- tests/e2e/e2e_extras.py --build BUILD --source SRC [--shots DIR]
 """
@@ -29,6 +30,17 @@ def start_presence_server_with_version(s, version_file):
 def windows_named(s, name):
     return subprocess.run(["xdotool", "search", "--name", name], env=s.env, capture_output=True,
                           text=True).stdout.split()
+
+
+def window_size(s, window):
+    """Width and height of an X window, (0, 0) when it has none."""
+    out = subprocess.run(["xdotool", "getwindowgeometry", window], env=s.env, capture_output=True,
+                         text=True).stdout
+    for line in out.splitlines():
+        if "Geometry:" in line:
+            width, _, height = line.split()[-1].partition("x")
+            return int(width), int(height)
+    return 0, 0
 
 
 def key_to(s, window, *keys):
@@ -74,7 +86,9 @@ def run(s):
     with open(os.path.join(s.home, "Settings.xml"), "w") as f:
         f.write("<Settings><LogFile>True</LogFile></Settings>")
 
-    orvi = s.start(s.orvi_argv(), stderr=subprocess.DEVNULL)
+    stderr_path = os.path.join(s.tmp, "orvi-stderr.txt")
+    stderr_file = open(stderr_path, "w")
+    orvi = s.start(s.orvi_argv(), stderr=stderr_file)
     check(wait_for(lambda: "SkypeControl1Pong" in s.log(), 30), "orvi attached to skypesim")
 
     # The version file names a newer Orvi: the update window, once.
@@ -120,8 +134,25 @@ def run(s):
     check(sorted(c.split(" ", 2)[1] for c in sent) == ["bob", "carol"], "one message to bob and one to carol")
     check(all("Hello Everybody, help build the Skype Community." in c for c in sent), "each carries the invitation")
 
+    # The Browser Sync page: its help screen comes up the first time, with its text, at a height that
+    # shows it, and OK closes it.
+    community = wait_for(lambda: find_named("Orvi Community"), 10)
+    check(community is not None and press(s, community), "the Orvi Community button is pressed")
+    shown = wait_for(lambda: windows_named(s, "Synchronized Web surfing"), 30, step=0.25)
+    if check(bool(shown), "the Browser Sync help screen shows"):
+        time.sleep(0.5)
+        s.screenshot("e2e-extras-browsersync-help.png")
+        size = window_size(s, shown[0])
+        check(size[0] >= 300 and size[1] >= 100, f"the help screen has a size one can see ({size[0]} x {size[1]})")
+        key_to(s, shown[0], "Return")
+        check(wait_for(lambda: not windows_named(s, "Synchronized Web surfing"), 10), "OK closes the help screen")
+
     # Closing ends the run as usual.
     stop_orvi(orvi)
+    stderr_file.close()
+    with open(stderr_path, errors="replace") as f:
+        errors = f.read()
+    check("Negative sizes" not in errors, "no window was given a negative size")
 
 
 if __name__ == "__main__":

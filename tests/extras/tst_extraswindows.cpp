@@ -1,18 +1,51 @@
 // The extras' windows: plain text wherever the text comes from others, links only where the feature
 // allowed them, every control under its name, and the picker handing back Skype names.
 
+#include "TestDoubles.h"
+
 #include "extras/GroupIMingfrm.h"
+#include "extras/ModalScreen.h"
 #include "extras/NewVersion.h"
+#include "extras/ScreenQueue.h"
 #include "extras/SkypeProfilefrm.h"
 #include "extras/StartUpSplashfrm.h"
 #include "shell/PageKit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+// Closes whatever dialog is open after `ms`; counts the windows it had to close, which a
+// window that returns by itself never needs.
+class TModalSweeper : public QObject {
+public:
+    explicit TModalSweeper(int ms) {
+        timer.setInterval(ms);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QDialog *>(window);
+                if (!dialog || !dialog->isVisible()) continue;
+                ++closed;
+                dialog->reject();
+            }
+        });
+        timer.start();
+    }
+    int closed = 0;
+
+private:
+    QTimer timer;
+};
+} // namespace
 
 class TestExtrasWindows : public QObject {
     Q_OBJECT
@@ -125,6 +158,60 @@ private Q_SLOTS:
                  QStringLiteral("Orvi can not send <b>Presence</b> updates.\nSecond line"));
         QCOMPARE(notice.width(), TStartUpSplashForm::NoticeWidth);
         QVERIFY(notice.height() >= notice.minimumSizeHint().height());
+    }
+
+    // The browser-sync help: a picture and its explanation, at a height that shows them.
+    void browserSyncHelpHasItsTextAndSize() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Negative sizes")));
+        TStartUpSplashForm help(
+            {TSplashKind::BrowserSyncHelp, QStringLiteral("Synchronized Web surfing with a friend!"), {}});
+        QVERIFY(!help.Image1->isHidden());
+        QVERIFY(!help.Label1->isHidden());
+        QVERIFY(help.Label1->text().contains(QStringLiteral("synchronized browsing")));
+        QVERIFY(help.Label2->isHidden());
+        QVERIFY(help.height() >= help.minimumSizeHint().height());
+
+        // Shown the way the program shows it: on the screen, and OK closes it.
+        TModalSweeper sweeper(20000);
+        QTimer::singleShot(0, [] {
+            if (auto *shown = qobject_cast<TStartUpSplashForm *>(QApplication::activeModalWidget())) {
+                QVERIFY(IsOnScreen(*shown));
+                // The whole text fits.
+                QVERIFY(shown->Label1->height() >= shown->Label1->heightForWidth(shown->Label1->width()));
+                shown->chkSpashDoNotShowAgain->setChecked(true);
+                shown->OKButton->click();
+            }
+        });
+        QVERIFY(TStartUpSplashForm::Ask(
+            {TSplashKind::BrowserSyncHelp, QStringLiteral("Synchronized Web surfing with a friend!"), {}},
+            nullptr));
+        QCOMPARE(sweeper.closed, 0);
+    }
+
+    // A screen that comes up without a height cannot be seen or closed: it is closed at once, logged
+    // and passed over, and the screen behind it shows.
+    void screenThatCannotShowIsPassedOver() {
+        QTemporaryDir dir;
+        TMemoryLogSwitch logSwitch;
+        TTraceLog log(logSwitch, dir.filePath(QStringLiteral("Debug.log")));
+        TScreenQueue screens(log);
+        TModalSweeper sweeper(20000);
+        QStringList shown;
+        screens.Show([&] {
+            QDialog flat;
+            flat.setWindowTitle(QStringLiteral("Flat"));
+            flat.setFixedSize(420, 0);
+            // Asked for while the flat one is "open".
+            screens.Show([&] { shown.append(QStringLiteral("next")); });
+            ExecOnScreen(flat);
+            shown.append(QStringLiteral("flat"));
+        });
+        QCOMPARE(shown, QStringList{QStringLiteral("next")});
+        QCOMPARE(sweeper.closed, 0);
+        QVERIFY(!screens.Busy());
+        const QStringList lines = ReadTraceLines(log.LogFilePath());
+        QVERIFY2(lines.contains(QStringLiteral("Screen not shown, passed over: \"Flat\" at 420 x 0")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
     }
 };
 

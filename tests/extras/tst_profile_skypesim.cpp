@@ -57,7 +57,7 @@ private Q_SLOTS:
         TQtPrompts prompts;
         TNoBrowser browser;
         TpvlUrl launcher(browser, prompts);
-        TScreenQueue screens;
+        TScreenQueue screens(log);
         QTimer timer;
         TProfileDisplay profile(settings, log, prompts, skype, screens, launcher, timer);
         connect(&timer, &QTimer::timeout, this, [&profile] { profile.DisplaySkypeProfile(); });

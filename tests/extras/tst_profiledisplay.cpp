@@ -92,6 +92,27 @@ private Q_SLOTS:
         row("words as number", "lblPhone_Mobile2", "call me maybe", "call me maybe", none);
         row("number with a command", "lblPhone_Mobile2", "+1408\nCALL +1900", "+1408\nCALL +1900", none);
         row("a plus alone", "lblPhone_Mobile2", "+", "+", none);
+
+        // Megabytes of text are cut to what a window row shows, with the count of what was cut; a cut
+        // address is no link.
+        const QString megabyte(1024 * 1024, QLatin1Char('n'));
+        const auto cut = [](const QString &kept, qsizetype more) {
+            return kept + QStringLiteral("... [%1 more characters not shown]").arg(more);
+        };
+        QTest::newRow("1 MB name") << "lblFullName2" << megabyte
+                                   << cut(QString(256, QLatin1Char('n')), megabyte.size() - 256) << none;
+        QTest::newRow("1 MB about") << "lblAbout2" << megabyte
+                                    << cut(QString(2000, QLatin1Char('n')), megabyte.size() - 2000) << none;
+        QTest::newRow("about at its length")
+            << "lblAbout2" << QString(2000, QLatin1Char('a')) << QString(2000, QLatin1Char('a')) << none;
+        const QString longAddress =
+            QStringLiteral("http://bob.example.org/") + QString(300, QLatin1Char('a'));
+        QTest::newRow("long home page")
+            << "lblHomePage2" << longAddress << cut(longAddress.left(256), 67) << none;
+        // No half of a character pair.
+        const QString emoji = QString(255, QLatin1Char('a')) + QString::fromUtf8("\U0001F600") + "bbb";
+        QTest::newRow("cut before a character pair")
+            << "lblCity2" << emoji << cut(QString(255, QLatin1Char('a')), 5) << none;
     }
     void rows() {
         QFETCH(QString, valueName);
@@ -109,7 +130,9 @@ private Q_SLOTS:
             {"lblHomePage2", &TXMLUserType::SetHOMEPAGE},
             {"lblPhone_Home2", &TXMLUserType::SetPHONE_HOME},
             {"lblPhone_Office2", &TXMLUserType::SetPHONE_OFFICE},
-            {"lblPhone_Mobile2", &TXMLUserType::SetPHONE_MOBILE}};
+            {"lblPhone_Mobile2", &TXMLUserType::SetPHONE_MOBILE},
+            {"lblCity2", &TXMLUserType::SetCITY},
+            {"lblAbout2", &TXMLUserType::SetABOUT}};
         (user.*setters.at(valueName))(stored);
 
         const TProfileWindow window = TProfileDisplay::Window(user);

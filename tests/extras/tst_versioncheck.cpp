@@ -6,11 +6,56 @@
 #include "PresenceServerProcess.h"
 
 #include "extras/VersionFile.h"
-#include "presence/HTTPThreads.h"
+#include "presence/SiteDefaults.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
+
+namespace {
+// A web server on loopback that writes a fixed answer per path, byte for byte, and closes the
+// connection only when the answer says "Connection: close".
+class TRawWebServer : public QObject {
+public:
+    TRawWebServer() {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        server.listen(QHostAddress::LocalHost);
+    }
+
+    QHash<QByteArray, QByteArray> answers;
+
+    QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+
+private:
+    void Answer(QTcpSocket *socket) {
+        QByteArray &request = pending[socket];
+        request += socket->readAll();
+        if (!request.contains("\r\n\r\n")) return;
+        const QByteArray answer = answers.value(request.split(' ').value(1));
+        pending.remove(socket);
+        socket->write(answer);
+        if (answer.contains("Connection: close")) socket->disconnectFromHost();
+    }
+
+    QTcpServer server;
+    QHash<QTcpSocket *, QByteArray> pending;
+};
+
+const QByteArray NewerVersion = "99.0.0.0^ x^ http://127.0.0.1/orvi-99.deb~\r\n";
+
+// A whole answer with its length.
+QByteArray Answer(const QByteArray &body) {
+    return "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\n\r\n" + body;
+}
+} // namespace
 
 class TestVersionCheck : public QObject {
     Q_OBJECT
@@ -122,11 +167,13 @@ private Q_SLOTS:
         QTest::newRow("letters after the numbers") << QByteArray("1.2beta") << true;
     }
 
-    // SkypeVersionOK and the tray's call-forwarding switch, which refuses exactly when it is false.
+    // In advanced mode: SkypeVersionOK and the tray's call-forwarding switch, which refuses exactly when
+    // it is false.
     void skypeVersion() {
         QFETCH(QByteArray, version);
         QFETCH(bool, ok);
         TExtrasFixture f;
+        f.settings.CurrentOwner().SetAdvancedMode(true);
         f.extras.Version.SkypeControl1VersionInfo(version);
         QCOMPARE(f.state.SkypeVersion, version);
         QCOMPARE(f.state.SkypeVersionOK, ok);
@@ -135,7 +182,8 @@ private Q_SLOTS:
         const bool on = f.settings.CurrentOwner().CallForwarding().CallForwarding_Enabled();
         QCOMPARE(on, ok);
         const bool refused =
-            !f.prompts.shown.isEmpty() && f.prompts.shown.first().caption == "Orvi web buttons";
+            std::any_of(f.prompts.shown.cbegin(), f.prompts.shown.cend(),
+                        [](const TShownPrompt &shown) { return shown.caption == "Orvi web buttons"; });
         QCOMPARE(refused, !ok);
     }
 
@@ -157,25 +205,90 @@ private Q_SLOTS:
         QVERIFY(!f.state.SkypeVersionOK);
     }
 
-    void basicModeShowsNoSkypeBoxUntilAdvanced() {
+    // Basic mode does not judge the Skype version; the first switch to advanced mode does.
+    void basicModeJudgesNothingUntilAdvanced() {
         TExtrasFixture f;
         f.extras.Version.SkypeControl1VersionInfo("1.2.0.38");
         QVERIFY(f.prompts.newVersionBoxes.isEmpty());
+        QVERIFY(f.state.SkypeVersionOK);
         f.modes.SetAdvancedMode();
         QCOMPARE(f.prompts.newVersionBoxes.size(), 1);
+        QVERIFY(!f.state.SkypeVersionOK);
     }
 
-    // The site cannot be reached: nothing shown, the relay learns the version while Skype is connected.
-    void unreachableSiteRelaysTheOwnVersion() {
+    // Help > Check for Updates opens the site that ORVI_SITE_URL names, else the plugin site.
+    void checkForUpdatesFollowsTheSiteVariable() {
+        TExtrasFixture f;
+        qputenv("ORVI_SITE_URL", "http://127.0.0.1:8462/");
+        f.extras.Version.CheckForUpdateClick();
+        qunsetenv("ORVI_SITE_URL");
+        QCOMPARE(f.launcher.Url, QStringLiteral("http://127.0.0.1:8462/"));
+        f.extras.Version.CheckForUpdateClick();
+        QCOMPARE(f.launcher.Url, QString::fromLatin1(SiteDefaults::PluginSiteUrl) + QLatin1Char('/'));
+        QCOMPARE(f.browser.asked, 2);
+    }
+
+    void siteAnswers_data() {
+        QTest::addColumn<QByteArray>("answer"); // the site's answer to the version file's request
+        QTest::addColumn<QString>("expected");  // "box", "relay" or "nothing"
+        QTest::addColumn<QString>("logged");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+        const QByteArray tenMegabytes(10 * 1024 * 1024, '9');
+        QTest::newRow("newer version") << Answer(NewerVersion) << "box" << QString();
+        QTest::newRow("redirect to a web address")
+            << QByteArray("HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 0\r\n\r\n") << "box"
+            << QString();
+        QTest::newRow("10 MB, length declared") << Answer(tenMegabytes) << "nothing"
+                                                << "Version file not used: the site declares 10485760 bytes";
+        QTest::newRow("10 MB, no length declared") << ok + "\r\n" + tenMegabytes << "nothing"
+                                                   << "Version file not used: the file is larger";
+        // The site declares 2 GB and sends a few bytes, then nothing more.
+        QTest::newRow("2 GB declared")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n") + NewerVersion << "nothing"
+            << "Version file not used: the site declares 2147483648 bytes";
+        QTest::newRow("redirect to a file address")
+            << QByteArray("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n")
+            << "nothing"
+            << "Version file not used: the site redirects";
+        QTest::newRow("redirect loop")
+            << QByteArray("HTTP/1.1 302 Found\r\nLocation: /orviversion.txt\r\nConnection: close\r\n"
+                          "Content-Length: 0\r\n\r\n")
+            << "nothing"
+            << "Version file not used: the site redirects";
+        QTest::newRow("not found") << QByteArray("HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n") +
+                                          tenMegabytes
+                                   << "relay"
+                                   << "Version file not fetched";
+        QTest::newRow("no server") << QByteArray() << "relay"
+                                   << "Version file not fetched";
+    }
+
+    // A site that does not answer is unreachable, and the relay learns the version (Skype is connected);
+    // a site that answers with what cannot be a version file offers nothing and relays nothing.
+    void siteAnswers() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, expected);
+        QFETCH(QString, logged);
+        TRawWebServer server;
+        server.answers.insert("/orviversion.txt", answer);
+        server.answers.insert("/moved", Answer(NewerVersion));
+        qputenv("ORVI_SITE_URL", answer.isEmpty() ? "http://127.0.0.1:9" : server.BaseUrl().toUtf8());
         TExtrasFixture f;
         f.state.SkypeConnected = true;
-        THTTPCheckLatestVersionThread request("http://127.0.0.1:9/orviversion.txt");
-        request.Failed = true;
-        f.extras.Version.OnVersionCheckDone(request);
-        QVERIFY(f.state.ServerUnreachable);
-        QVERIFY(f.prompts.shown.isEmpty());
-        QCOMPARE(f.transport.SentTexts(),
-                 QList<QByteArray>{"MESSAGE orvi-presence-relay-server " ORVI_VERSION_TEXT});
+        QSignalSpy done(&f.extras.Version, &TVersionCheck::VersionCheckDone);
+        f.extras.Version.CheckLatestVersion();
+        const bool finished = done.wait(60000);
+        qunsetenv("ORVI_SITE_URL");
+        QVERIFY(finished);
+
+        const bool relayed = f.transport.SentTexts() ==
+                             QList<QByteArray>{"MESSAGE orvi-presence-relay-server " ORVI_VERSION_TEXT};
+        QCOMPARE(done.first().first().toBool(), expected == "relay");
+        QCOMPARE(f.state.ServerUnreachable, expected == "relay");
+        QCOMPARE(relayed, expected == "relay");
+        QVERIFY(relayed || f.transport.SentTexts().isEmpty());
+        QCOMPARE(f.prompts.newVersionBoxes.size(), expected == "box" ? 1 : 0);
+        if (!logged.isEmpty()) QVERIFY2(f.Logged(logged), qPrintable(f.LogLines().join(QLatin1Char('\n'))));
     }
 
     // The real request: the presence server serves a newer version file; the box shows once per run.

@@ -81,7 +81,6 @@ private Q_SLOTS:
     void impossibleUserHandleRefused_data();
     void impossibleUserHandleRefused();
     void switchAppliesSettingsBeforeEmptyingStores();
-    void chatTopicWaitsForItsChat();
     void basicModeAskedOncePerRun();
     void basicModeRefusedStaysAdvanced();
     void hidingDisplayedPageShowsPresence();
@@ -351,21 +350,6 @@ void TestMainForm::switchAppliesSettingsBeforeEmptyingStores() {
     QCOMPARE(fixture.settings.ContactCache().Count(), 0);
     QCOMPARE(fixture.settings.WorkingDocument().CallStack().Count(), 0);
     QCOMPARE(fixture.transport.SentTexts(), (QList<QByteArray>{"SEARCH FRIENDS ", "GET USERSTATUS"}));
-}
-
-void TestMainForm::chatTopicWaitsForItsChat() {
-    TMainFormFixture fixture(Alice(true));
-    fixture.Connect();
-    fixture.ForgetSent();
-    fixture.Notify("CHAT #alice/$bob;1 STATUS MULTI_SUBSCRIBED");
-    QVERIFY(fixture.transport.SentTexts().isEmpty());
-    fixture.form->Session().ChatTopicPending = true;
-    fixture.form->Session().PendingChatTopic = "Plans";
-    fixture.Notify("CHAT #alice/$bob;1 STATUS MULTI_SUBSCRIBED");
-    QCOMPARE(fixture.transport.SentTexts(),
-             (QList<QByteArray>{"OPEN CHAT #alice/$bob;1", "ALTER CHAT #alice/$bob;1 SETTOPIC Plans"}));
-    QVERIFY(!fixture.form->Session().ChatTopicPending);
-    QVERIFY(fixture.form->Session().PendingChatTopic.isEmpty());
 }
 
 void TestMainForm::basicModeAskedOncePerRun() {

@@ -18,11 +18,18 @@
 
 class TPresenceServerProcess {
 public:
-    // Starts the server and waits for the port on its first output line; false if it did not come.
+    // Starts the server and waits for the port on its first output line; false if it did not come. The
+    // server keeps its statuses in memory unless the arguments name a database.
     bool Start(const QStringList &arguments = {}) {
+        QStringList all{QStringLiteral("--port"), QStringLiteral("0")};
+        if (!arguments.contains(QLatin1String("--database")))
+            all << QStringLiteral("--database") << QStringLiteral(":memory:");
         process.setProgram(QStringLiteral(PRESENCESERVER_PATH));
-        process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setArguments(all + arguments);
+        if (errorFile.isEmpty())
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            process.setStandardErrorFile(errorFile, QIODevice::Append);
         // A test that crashes must not leave a server behind.
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.start();
@@ -73,6 +80,7 @@ public:
     }
 
     quint16 port = 0;
+    QString errorFile; // where the server's error output goes; empty: to the test's own
 
 private:
     QProcess process;

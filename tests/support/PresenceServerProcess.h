@@ -22,7 +22,7 @@ public:
     // server keeps its statuses in memory unless the arguments name a database.
     bool Start(const QStringList &arguments = {}) {
         QStringList all{QStringLiteral("--port"), QStringLiteral("0")};
-        if (!arguments.contains(QLatin1String("--database")))
+        if (inMemory && !arguments.contains(QLatin1String("--database")))
             all << QStringLiteral("--database") << QStringLiteral(":memory:");
         process.setProgram(QStringLiteral(PRESENCESERVER_PATH));
         process.setArguments(all + arguments);
@@ -81,6 +81,7 @@ public:
 
     quint16 port = 0;
     QString errorFile; // where the server's error output goes; empty: to the test's own
+    bool inMemory = true; // false: the server's default store when the arguments name none
 
 private:
     QProcess process;

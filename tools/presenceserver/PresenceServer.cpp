@@ -189,9 +189,10 @@ QHttpServerResponse TPresenceServer::Status(const QHttpServerRequest &request) {
     const TPresenceLookup found = Find(request);
     if (found.result == TPresenceLookup::Failed) return StoreUnavailable();
     if (found.result == TPresenceLookup::Absent)
-        return Cacheable(request, QHttpServerResponse(QJsonObject{{"username", QueryValue(request, "username")},
-                                                                  {"error", "unknown user"}},
-                                                      Status::NotFound));
+        return Cacheable(request,
+                         QHttpServerResponse(QJsonObject{{"username", QueryValue(request, "username")},
+                                                         {"error", "unknown user"}},
+                                             Status::NotFound));
     const TPresenceEntry &entry = found.entry;
     return Cacheable(request, QHttpServerResponse(QJsonObject{
                                   {"username", entry.name},
@@ -206,8 +207,8 @@ QHttpServerResponse TPresenceServer::Badge(const QHttpServerRequest &request) {
     if (found.result == TPresenceLookup::Failed) return StoreUnavailable();
     const bool known = found.result == TPresenceLookup::Found;
     const QString user = known ? found.entry.name : QueryValue(request, "username");
-    return Cacheable(request,
-                     QHttpServerResponse("image/svg+xml", BadgeSvg(user, LookOf(known ? found.entry.code : -1))));
+    return Cacheable(
+        request, QHttpServerResponse("image/svg+xml", BadgeSvg(user, LookOf(known ? found.entry.code : -1))));
 }
 
 QHttpServerResponse TPresenceServer::Version() const {

@@ -34,6 +34,9 @@ struct TStoreSettings {
     QString passwordFile; // PostgreSQL only; empty: PGPASSWORD or libpq's own password file
 };
 
+// The database as it may be shown in a log: an address without its password.
+QString ShownDatabase(const QString &database);
+
 // The store the settings name, its schema made or checked; null with the reason in error when it
 // cannot be used.
 std::unique_ptr<TPresenceStore> OpenPresenceStore(const TStoreSettings &settings, QString &error);

@@ -46,7 +46,9 @@ struct TConnection {
     bool IsFile() const { return !IsPostgres() && database != QLatin1String(":memory:"); }
 };
 
-QString ErrorText(const QSqlError &error) { return error.text().simplified(); }
+QString ErrorText(const QSqlError &error) {
+    return error.text().simplified();
+}
 
 class TSqlPresenceStore final : public TPresenceStore {
 public:
@@ -89,10 +91,10 @@ public:
 
 private:
     // A database server that restarted has dropped this connection: a step that fails is tried once more
-    // over a new one.
+    // over a new one. A file has no connection to lose; there the fault is the disk's.
     bool Attempt(const std::function<bool()> &step) {
         if (connected && step()) return true;
-        if (!pause.hasExpired()) return false; // keeps the error of the last attempt
+        if (!connection.IsPostgres() || !pause.hasExpired()) return false; // with the error of the last try
         connected = Connect();
         if (!connected) pause.setRemainingTime(ReconnectPauseMs);
         return connected && step();
@@ -151,11 +153,12 @@ private:
     // Makes the schema, or brings it up to date, in one transaction that also proves the store can be
     // written to: a store that cannot is refused now, not at the first update.
     bool MakeSchema() {
-        const bool made = Exec(connection.IsPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")) &&
-                          // Processes that start together over one new database make it one after another.
-                          (!connection.IsPostgres() || Exec(QStringLiteral("SELECT pg_advisory_xact_lock(746)"))) &&
-                          Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS presence_schema (version INTEGER NOT NULL)")) &&
-                          Migrate() && Exec(QStringLiteral("COMMIT"));
+        const bool made =
+            Exec(connection.IsPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")) &&
+            // Processes that start together over one new database make it one after another.
+            (!connection.IsPostgres() || Exec(QStringLiteral("SELECT pg_advisory_xact_lock(746)"))) &&
+            Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS presence_schema (version INTEGER NOT NULL)")) &&
+            Migrate() && Exec(QStringLiteral("COMMIT"));
         if (!made) {
             const QString reason = error;
             Exec(QStringLiteral("ROLLBACK"));
@@ -181,7 +184,9 @@ private:
         for (int step = version; step < SchemaVersion; ++step)
             for (const QString &statement : Migrations[step])
                 if (!Exec(statement)) return false;
-        if (version == 0) return Exec(QStringLiteral("INSERT INTO presence_schema (version) VALUES (%1)").arg(SchemaVersion));
+        if (version == 0)
+            return Exec(
+                QStringLiteral("INSERT INTO presence_schema (version) VALUES (%1)").arg(SchemaVersion));
         return Exec(QStringLiteral("UPDATE presence_schema SET version = %1").arg(SchemaVersion));
     }
 
@@ -206,14 +211,15 @@ private:
 };
 
 bool IsPostgresUrl(const QString &database) {
-    return database.startsWith(QLatin1String("postgresql://")) || database.startsWith(QLatin1String("postgres://"));
+    return database.startsWith(QLatin1String("postgresql://")) ||
+           database.startsWith(QLatin1String("postgres://"));
 }
 
 // The password file holds the password on its first line, and only its owner may read it.
 bool ReadPassword(const QString &path, QString &password, QString &error) {
     QFile file(path);
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
         return false;
@@ -273,6 +279,10 @@ bool SqliteConnection(const TStoreSettings &settings, TConnection &connection, Q
 }
 
 } // namespace
+
+QString ShownDatabase(const QString &database) {
+    return IsPostgresUrl(database) ? QUrl(database).toDisplayString(QUrl::RemovePassword) : database;
+}
 
 std::unique_ptr<TPresenceStore> OpenPresenceStore(const TStoreSettings &settings, QString &error) {
     TConnection connection;

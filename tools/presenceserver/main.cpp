@@ -75,8 +75,8 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<TPresenceStore> store =
         OpenPresenceStore({parser.value(database), parser.value(passwordFile)}, error);
     if (!store) {
-        std::fprintf(stderr, "presenceserver: cannot use the store %s: %s\n", qPrintable(parser.value(database)),
-                     qPrintable(error));
+        std::fprintf(stderr, "presenceserver: cannot use the store %s: %s\n",
+                     qPrintable(ShownDatabase(parser.value(database))), qPrintable(error));
         return 1;
     }
     TPresenceServer server({parser.value(salt).toUtf8(), parser.value(versionFile), failCount, limits},

@@ -3,8 +3,6 @@
 
 #include "PresenceServerProcess.h"
 #include "SmallDisk.h"
-#include "presence/PresenceAddress.h"
-#include "presence/SiteDefaults.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,15 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-int Update(const TPresenceServerProcess &server, const QString &user, int code) {
-    const QByteArray address =
-        PresenceUpdateAddress(server.BaseUrl(), user, code, SiteDefaults::PresenceSalt);
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl::fromEncoded(address))));
-    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 10000)) return 0;
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
 
 QStringList Database(const QString &path) {
     return {QStringLiteral("--database"), path};
@@ -59,9 +48,9 @@ private Q_SLOTS:
             TPresenceServerProcess first;
             first.inMemory = false;
             QVERIFY(first.Start(arguments));
-            QCOMPARE(Update(first, QStringLiteral("Alice"), 2), 200);
-            QCOMPARE(Update(first, QStringLiteral("bob"), 3), 200);
-            QCOMPARE(Update(first, QStringLiteral("bob"), 5), 200);
+            QCOMPARE(first.Update(QStringLiteral("Alice"), 2), 200);
+            QCOMPARE(first.Update(QStringLiteral("bob"), 3), 200);
+            QCOMPARE(first.Update(QStringLiteral("bob"), 5), 200);
         }
         TPresenceServerProcess second;
         second.inMemory = false;
@@ -115,7 +104,7 @@ private Q_SLOTS:
             }
             TPresenceServerProcess maker;
             QVERIFY(maker.Start(Database(path)));
-            QCOMPARE(Update(maker, QStringLiteral("alice"), 2), 200);
+            QCOMPARE(maker.Update(QStringLiteral("alice"), 2), 200);
             maker.Stop();
             QVERIFY(::geteuid() == 0 ? disk.MakeReadOnly() : QFile::setPermissions(path, QFile::ReadOwner));
         } else if (problem == QLatin1String("folder under a file")) {
@@ -167,15 +156,15 @@ private Q_SLOTS:
         const QStringList arguments = Database(disk.FilePath(QStringLiteral("presence.db")));
         QVERIFY(server.Start(arguments));
         QStringList kept{QStringLiteral("alice"), QStringLiteral("bob")};
-        QCOMPARE(Update(server, kept[0], 2), 200);
-        QCOMPARE(Update(server, kept[1], 3), 200);
+        QCOMPARE(server.Update(kept[0], 2), 200);
+        QCOMPARE(server.Update(kept[1], 3), 200);
 
         QVERIFY(disk.Fill());
         // Long new names need new pages, which a full disk cannot give.
         int refusedAt = -1;
         for (int i = 0; i < 2000 && refusedAt < 0; ++i) {
             const QString user = QStringLiteral("user %1 ").arg(i) + QString(2000, QLatin1Char('x'));
-            const int status = Update(server, user, 1);
+            const int status = server.Update(user, 1);
             QVERIFY2(status == 200 || status == 503, qPrintable(QString::number(status)));
             if (status == 200)
                 kept << user;
@@ -189,7 +178,7 @@ private Q_SLOTS:
                  ReadAll(server.errorFile).constData());
 
         QVERIFY(disk.MakeRoom());
-        QCOMPARE(Update(server, QStringLiteral("alice"), 7), 200);
+        QCOMPARE(server.Update(QStringLiteral("alice"), 7), 200);
         QVERIFY(ReadAll(server.errorFile).contains("the store works again"));
         server.Stop();
 

@@ -134,9 +134,11 @@ private:
         return false;
     }
 
-    // A file in write-ahead mode: readers never wait for a writer, and a commit needs no sync of its own
+    // PostgreSQL: making the schema each time a connection starts is not worth a notice in the log.
+    // A file: in write-ahead mode, readers never wait for a writer, and a commit needs no sync of its own
     // (a crash of the machine may lose the last updates, never the file).
     bool Tune() {
+        if (connection.IsPostgres()) return Exec(QStringLiteral("SET client_min_messages = warning"));
         if (!connection.IsFile()) return true;
         QSqlQuery mode(db);
         if (!mode.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !mode.next()) {

@@ -174,12 +174,12 @@ private Q_SLOTS:
         QVERIFY2(refusedAt >= 0, "no update failed on a full disk");
         QCOMPARE(server.CodeOf(QStringLiteral("alice")), 2);
         QCOMPARE(server.CodeOf(QStringLiteral("bob")), 3);
-        QVERIFY2(ReadAll(server.errorFile).contains("the store failed"),
+        QVERIFY2(ReadAll(server.errorFile).contains("saving statuses failed"),
                  ReadAll(server.errorFile).constData());
 
         QVERIFY(disk.MakeRoom());
         QCOMPARE(server.Update(QStringLiteral("alice"), 7), 200);
-        QVERIFY(ReadAll(server.errorFile).contains("the store works again"));
+        QVERIFY(ReadAll(server.errorFile).contains("saving statuses works again"));
         server.Stop();
 
         TPresenceServerProcess again;

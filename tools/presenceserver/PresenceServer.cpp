@@ -57,10 +57,13 @@ bool AlreadyHeld(const QHttpServerRequest &request, const QByteArray &tag) {
 constexpr int CacheSeconds = 10;
 
 QHttpServerResponse Cacheable(const QHttpServerRequest &request, QHttpServerResponse response) {
-    QByteArray tag;
     if (response.statusCode() == Status::Ok) {
-        tag = '"' + QCryptographicHash::hash(response.data(), QCryptographicHash::Md5).toHex() + '"';
-        if (AlreadyHeld(request, tag)) response = QHttpServerResponse(Status::NotModified);
+        const QByteArray tag =
+            '"' + QCryptographicHash::hash(response.data(), QCryptographicHash::Md5).toHex() + '"';
+        if (AlreadyHeld(request, tag)) {
+            response = QHttpServerResponse(Status::NotModified);
+            response.clearHeader("Content-Type");
+        }
         response.setHeader("ETag", tag);
     }
     response.setHeader("Cache-Control", "public, max-age=" + QByteArray::number(CacheSeconds));
@@ -157,7 +160,7 @@ QHttpServerResponse TPresenceServer::Update(const QHttpServerRequest &request) {
         return Uncached(Text("Failing on purpose", Status::ServiceUnavailable));
     }
     const bool saved = store->Save(user.toCaseFolded(), {user, code, QDateTime::currentDateTimeUtc()});
-    NoteStore(saved);
+    NoteStore(saving, "saving statuses", saved);
     if (!saved) {
         ++refused;
         return StoreUnavailable();
@@ -168,20 +171,20 @@ QHttpServerResponse TPresenceServer::Update(const QHttpServerRequest &request) {
 
 TPresenceLookup TPresenceServer::Find(const QHttpServerRequest &request) {
     TPresenceLookup lookup = store->Find(QueryValue(request, "username").toCaseFolded());
-    NoteStore(lookup.result != TPresenceLookup::Failed);
+    NoteStore(reading, "reading statuses", lookup.result != TPresenceLookup::Failed);
     return lookup;
 }
 
-// Logs when the store stops working and when it works again, not every request in between.
-void TPresenceServer::NoteStore(bool worked) {
-    if (!worked) ++storeFailures;
-    if (worked == storeWorks) return;
-    storeWorks = worked;
+// Logs when saving or reading stops working and when it works again, not every request in between.
+void TPresenceServer::NoteStore(StoreHealth &health, const char *what, bool worked) {
+    if (!worked) ++health.failures;
+    if (worked == health.works) return;
+    health.works = worked;
     if (worked) {
-        qWarning("presenceserver: the store works again; %d requests failed", storeFailures);
-        storeFailures = 0;
+        qWarning("presenceserver: %s works again; %d requests failed", what, health.failures);
+        health.failures = 0;
     } else {
-        qWarning("presenceserver: the store failed, answering 503: %s", qPrintable(store->LastError()));
+        qWarning("presenceserver: %s failed, answering 503: %s", what, qPrintable(store->LastError()));
     }
 }
 

@@ -35,13 +35,17 @@ private:
     QHttpServerResponse Control(const QHttpServerRequest &request);
     QHttpServerResponse ControlState() const;
     TPresenceLookup Find(const QHttpServerRequest &request);
-    void NoteStore(bool worked);
+    struct StoreHealth {
+        bool works = true;
+        int failures = 0; // requests failed since it last worked
+    };
+    void NoteStore(StoreHealth &health, const char *what, bool worked);
 
     Options options;
     std::unique_ptr<TPresenceStore> store;
     QHttpServer server;
-    bool storeWorks = true;
-    int storeFailures = 0; // requests the store failed since it last worked
+    StoreHealth saving;
+    StoreHealth reading;
     bool failing = false;
     int accepted = 0;
     int refused = 0;

@@ -1,6 +1,7 @@
 // presenceserver: run a presence server for the program's web presence updates.
 
 #include "PresenceServer.h"
+#include "platform/linux/UnixSignals.h"
 #include "presence/SiteDefaults.h"
 
 #include <QCommandLineParser>
@@ -87,6 +88,9 @@ int main(int argc, char *argv[]) {
                      portNumber);
         return 1;
     }
+    // A service manager's stop closes the store cleanly (SQLite folds its write-ahead log into the file).
+    TUnixSignals termination;
+    QObject::connect(&termination, &TUnixSignals::TerminationRequested, &app, &QCoreApplication::quit);
     // The first line of output is the port, so that whoever started us can read it.
     std::printf("%u\n", unsigned(listening));
     std::fflush(stdout);

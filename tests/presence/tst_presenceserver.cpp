@@ -184,6 +184,16 @@ private Q_SLOTS:
         QVERIFY(state.value(QLatin1String("accepted")).toInt() >= 2);
     }
 
+    // Behind a reverse proxy every request would come from loopback.
+    void noControlsUnlessAskedFor() {
+        TPresenceServerProcess plain;
+        plain.testControls = false;
+        QVERIFY(plain.Start());
+        QCOMPARE(plain.StatusOf(QStringLiteral("/control/fail?on=1")), 404);
+        QCOMPARE(plain.StatusOf(QStringLiteral("/control/state")), 404);
+        QCOMPARE(plain.Update(QStringLiteral("hank"), 1), 200);
+    }
+
     // Oversized requests are answered and the connection ends, without the server keeping what came.
     void oversizedRequestsAreRefusedAndClosed_data() {
         QTest::addColumn<QByteArray>("head");

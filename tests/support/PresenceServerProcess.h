@@ -23,11 +23,13 @@
 class TPresenceServerProcess {
 public:
     // Starts the server and waits for the port on its first output line; false if it did not come. The
-    // server keeps its statuses in memory unless the arguments name a database.
+    // server keeps its statuses in memory unless the arguments name a database, and serves its test
+    // controls.
     bool Start(const QStringList &arguments = {}) {
         QStringList all{QStringLiteral("--port"), QStringLiteral("0")};
         if (inMemory && !arguments.contains(QLatin1String("--database")))
             all << QStringLiteral("--database") << QStringLiteral(":memory:");
+        if (testControls) all << QStringLiteral("--test-controls");
         process.setProgram(QStringLiteral(PRESENCESERVER_PATH));
         process.setArguments(all + arguments);
         if (errorFile.isEmpty())
@@ -89,6 +91,7 @@ public:
     quint16 port = 0;
     QString errorFile;    // where the server's error output goes; empty: to the test's own
     bool inMemory = true; // false: the server's default store when the arguments name none
+    bool testControls = true;
 
 private:
     static std::pair<int, QByteArray> Fetch(const QUrl &url) {

@@ -124,6 +124,9 @@ TPresenceServer::TPresenceServer(Options options, std::unique_ptr<TPresenceStore
     server.route("/status", [this](const QHttpServerRequest &r) { return Status(r); });
     server.route("/badge", [this](const QHttpServerRequest &r) { return Badge(r); });
     server.route("/orviversion.txt", [this] { return Version(); });
+    // Behind a reverse proxy on this machine every request comes from loopback: the controls are there
+    // only when asked for.
+    if (!this->options.testControls) return;
     server.route("/control/fail", [this](const QHttpServerRequest &r) { return Control(r); });
     server.route("/control/state", [this](const QHttpServerRequest &r) {
         return r.remoteAddress().isLoopback() ? ControlState() : Text("Forbidden", Status::Forbidden);

@@ -17,8 +17,9 @@ class TPresenceServer {
 public:
     struct Options {
         QByteArray salt;
-        QString versionFile; // served as /orviversion.txt; empty: not served
-        int failFirst = 0;   // answer this many updates with 503 before accepting any
+        QString versionFile;       // served as /orviversion.txt; empty: not served
+        int failFirst = 0;         // answer this many updates with 503 before accepting any
+        bool testControls = false; // serve /control/... (to loopback only)
         TRequestLimits limits;
     };
 

@@ -54,7 +54,11 @@ int main(int argc, char *argv[]) {
         QStringLiteral("File whose first line is the PostgreSQL password; only its owner may read it. "
                        "Otherwise PGPASSWORD or libpq's own password file."),
         QStringLiteral("PATH"));
-    parser.addOptions({port, address, salt, versionFile, failFirst, requestTimeout, database, passwordFile});
+    const QCommandLineOption testControls(
+        QStringLiteral("test-controls"),
+        QStringLiteral("Serve the test controls /control/fail and /control/state to this machine."));
+    parser.addOptions(
+        {port, address, salt, versionFile, failFirst, requestTimeout, database, passwordFile, testControls});
     parser.process(app);
 
     bool portOk = false;
@@ -80,7 +84,8 @@ int main(int argc, char *argv[]) {
                      qPrintable(ShownDatabase(parser.value(database))), qPrintable(error));
         return 1;
     }
-    TPresenceServer server({parser.value(salt).toUtf8(), parser.value(versionFile), failCount, limits},
+    TPresenceServer server({parser.value(salt).toUtf8(), parser.value(versionFile), failCount,
+                            parser.isSet(testControls), limits},
                            std::move(store));
     const quint16 listening = server.Listen(host, quint16(portNumber));
     if (listening == 0) {

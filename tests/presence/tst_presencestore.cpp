@@ -29,7 +29,13 @@ QByteArray ReadAll(const QString &path) {
 class TstPresenceStore : public QObject {
     Q_OBJECT
 
+    QTemporaryDir home; // the servers' data folder
+
 private Q_SLOTS:
+    void initTestCase() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    }
+
     // The server is killed, not stopped: every update it answered 200 is in the file.
     void statusesSurviveARestart_data() {
         QTest::addColumn<bool>("defaultLocation");
@@ -39,10 +45,9 @@ private Q_SLOTS:
     void statusesSurviveARestart() {
         QFETCH(bool, defaultLocation);
         QTemporaryDir dir;
-        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-        const QString path = defaultLocation ? dir.filePath(QStringLiteral("data/presenceserver/presence.db"))
-                                             : dir.filePath(QStringLiteral("new folder/presence.db"));
+        const QString path = defaultLocation
+                                 ? home.filePath(QStringLiteral("data/presenceserver/presence.db"))
+                                 : dir.filePath(QStringLiteral("new folder/presence.db"));
         const QStringList arguments = defaultLocation ? QStringList() : Database(path);
         {
             TPresenceServerProcess first;
@@ -55,10 +60,6 @@ private Q_SLOTS:
         TPresenceServerProcess second;
         second.inMemory = false;
         QVERIFY(second.Start(arguments));
-        if (dataHome.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", dataHome);
         QVERIFY(QFile::exists(path));
         QCOMPARE(second.CodeOf(QStringLiteral("alice")), 2);
         QCOMPARE(second.CodeOf(QStringLiteral("bob")), 5);

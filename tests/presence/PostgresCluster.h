@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -100,7 +101,9 @@ private:
                     arguments);
         else
             process.start(path, arguments);
-        if (!process.waitForFinished(120000)) return program + QStringLiteral(" did not finish");
+        // The event loop runs meanwhile: a test's requests go on while the database stops or starts.
+        if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 120000))
+            return program + QStringLiteral(" did not finish");
         if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return {};
         return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll());
     }

@@ -5,9 +5,15 @@
 #include "PresenceServerProcess.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 class TstPresencePostgres : public QObject {
     Q_OBJECT
@@ -64,6 +70,16 @@ private Q_SLOTS:
 
     void whileTheDatabaseIsGoneServersAnswer503AndRecover() {
         QCOMPARE(first.Update(QStringLiteral("bob"), 3), 200);
+        // The database stops while updates of many users are coming in through both servers.
+        QNetworkAccessManager manager;
+        std::vector<std::unique_ptr<QNetworkReply>> burst;
+        const auto userOf = [](int i) { return QStringLiteral("burst%1").arg(i); };
+        for (int i = 0; i < 500; ++i) {
+            const TPresenceServerProcess &server = i % 2 ? first : second;
+            burst.emplace_back(manager.get(QNetworkRequest(QUrl::fromEncoded(
+                PresenceUpdateAddress(server.BaseUrl(), userOf(i), 1 + i % 7, SiteDefaults::PresenceSalt)))));
+        }
+        QTest::qWait(20); // some are answered, most are still to go out
         QVERIFY2(cluster.Stop(), qPrintable(cluster.Log()));
         for (int round = 0; round < 20; ++round) {
             for (const TPresenceServerProcess *server : {&first, &second}) {
@@ -72,6 +88,12 @@ private Q_SLOTS:
                 QCOMPARE(server->StatusOf(QStringLiteral("/badge?username=bob")), 503);
             }
         }
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::all_of(burst.begin(), burst.end(),
+                                   [](const auto &reply) { return reply->isFinished(); });
+            },
+            60000));
         QVERIFY2(cluster.Start(), qPrintable(cluster.Log()));
         QVERIFY(Recovers(first, QStringLiteral("carol"), 6));
         QVERIFY(Recovers(second, QStringLiteral("dave"), 7));
@@ -81,6 +103,15 @@ private Q_SLOTS:
             QCOMPARE(server->CodeOf(QStringLiteral("dave")), 7);
             QCOMPARE(server->CodeOf(QStringLiteral("alice")), 5);
         }
+        // An update answered 200 was kept; one answered 503 left nothing behind.
+        int kept = 0;
+        for (int i = 0; i < int(burst.size()); ++i) {
+            const int status = burst[i]->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            QVERIFY2(status == 200 || status == 503, qPrintable(QString::number(status)));
+            kept += status == 200;
+            QCOMPARE(second.CodeOf(userOf(i)), status == 200 ? 1 + i % 7 : -1);
+        }
+        qInfo("updates of the burst kept: %d of %d", kept, int(burst.size()));
     }
 };
 

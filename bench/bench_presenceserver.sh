@@ -4,12 +4,12 @@
 # with its ratio to nginx's rate, then the server's resident memory with 100,000 users stored.
 # The server keeps its statuses in SQLite (its default store). nginx runs one worker, as the server is
 # one thread.
-# Usage: bench/bench_presenceserver.sh [build-folder] [seconds per run, default 5]
+# Usage: bench/bench_presenceserver.sh [build-folder] [seconds per run, default 3]
 # Needs wrk, nginx-light and python3 (scripts/setup.sh installs them).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
-seconds="${2:-5}"
+seconds="${2:-3}"
 server_bin="$build/tools/presenceserver/presenceserver"
 [ -x "$server_bin" ] || { echo "no $server_bin: build the presenceserver target first" >&2; exit 1; }
 for tool in wrk nginx python3 curl; do
@@ -101,11 +101,19 @@ rate() {
     awk '/^Requests\/sec:/ { printf "%.0f", $2 }' <<<"$out"
 }
 
+median() { printf "%s\n" "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+
+# Each figure is the median of three runs, taken in turn with the others', so that a burst of other work
+# on the machine skews one run rather than one column.
 printf "%-12s %12s %12s %12s %8s %8s\n" connections "badges/s" "updates/s" "nginx/s" badges updates
 for connections in 1 16 64; do
-    badges="$(rate "$connections" "$server$badge_path")"
-    updates="$(rate "$connections" -s "$work/updates.lua" "$server")"
-    static="$(rate "$connections" "$nginx")"
+    b=() u=() n=()
+    for _ in 1 2 3; do
+        b+=("$(rate "$connections" "$server$badge_path")")
+        u+=("$(rate "$connections" -s "$work/updates.lua" "$server")")
+        n+=("$(rate "$connections" "$nginx")")
+    done
+    badges="$(median "${b[@]}")" updates="$(median "${u[@]}")" static="$(median "${n[@]}")"
     awk -v c="$connections" -v b="$badges" -v u="$updates" -v n="$static" \
         'BEGIN { printf "%-12s %12s %12s %12s %8.2f %8.2f\n", c, b, u, n, b / n, u / n }'
 done

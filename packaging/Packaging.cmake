@@ -15,6 +15,9 @@ if(TARGET orvi AND TARGET orvi-xmppbridge)
 endif()
 if(TARGET presenceserver)
   install(TARGETS presenceserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT presenceserver)
+  # A system service, installed but not enabled: nothing in the package enables or starts it.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/orvi-presenceserver.service DESTINATION lib/systemd/system
+          COMPONENT presenceserver)
 endif()
 install(TARGETS skypesim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT skypesim)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/skypesim/scenarios/
@@ -47,6 +50,9 @@ set(CPACK_DEBIAN_ORVI_DESCRIPTION "Companion tray program for the Skype desktop 
 Publishes the Skype status to a presence web server, answers messages and calls, forwards calls, and
 lets two users browse the web together.")
 set(CPACK_DEBIAN_PRESENCESERVER_PACKAGE_NAME orvi-presenceserver)
+# Qt loads its SQL drivers at run time: SQLite is the default store, PostgreSQL the one for several servers.
+set(CPACK_DEBIAN_PRESENCESERVER_PACKAGE_DEPENDS libqt6sql6-sqlite)
+set(CPACK_DEBIAN_PRESENCESERVER_PACKAGE_SUGGESTS libqt6sql6-psql)
 set(CPACK_DEBIAN_PRESENCESERVER_DESCRIPTION
     "Presence web server for Orvi\nKeeps each user's latest status and shows it as JSON and as a badge.")
 set(CPACK_DEBIAN_SKYPESIM_PACKAGE_NAME orvi-skypesim)

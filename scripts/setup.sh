@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6xml6 libqt6network6 libqt6test6
   qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev libqt6svg6 qt6-svg-dev
   qt6-qpa-plugins libgl-dev
+  libqt6sql6-sqlite libqt6sql6-psql postgresql wrk nginx-light
   libasound2-dev libglib2.0-dev libhttp-parser-dev libstrophe-dev prosody
   desktop-file-utils
   dbus dbus-x11 xvfb x11-utils trayer xdotool imagemagick curl

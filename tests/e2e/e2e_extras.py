@@ -20,7 +20,8 @@ NEWER_VERSION = "99.0.0.0"
 
 def start_presence_server_with_version(s, version_file):
     proc = s.start([os.path.join(s.build, "tools/presenceserver/presenceserver"), "--port", "0",
-                    "--version-file", version_file], stdout=subprocess.PIPE, text=True)
+                    "--database", ":memory:", "--version-file", version_file],
+                   stdout=subprocess.PIPE, text=True)
     port = int(proc.stdout.readline().strip())
     s.presence_url = f"http://127.0.0.1:{port}"
     s.env["ORVI_PRESENCE_URL"] = s.presence_url

@@ -93,7 +93,7 @@ class Session:
 
     def start_presence_server(self, port=0):
         self.presence_server = self.start([os.path.join(self.build, "tools/presenceserver/presenceserver"),
-                                           "--port", str(port)], stdout=subprocess.PIPE, text=True)
+                                           "--port", str(port), "--database", ":memory:"], stdout=subprocess.PIPE, text=True)
         self.presence_port = int(self.presence_server.stdout.readline().strip())
         self.presence_url = f"http://127.0.0.1:{self.presence_port}"
         self.env["ORVI_PRESENCE_URL"] = self.presence_url

@@ -19,14 +19,18 @@ class TstPresenceServer : public QObject {
         int status = 0;
         QByteArray body;
         QByteArray type;
+        QByteArray etag;
+        QByteArray cacheControl;
     };
 
-    TAnswer Get(const QByteArray &pathAndQuery) {
-        QNetworkReply *reply =
-            manager.get(QNetworkRequest(QUrl::fromEncoded(server.BaseUrl().toUtf8() + pathAndQuery)));
+    TAnswer Get(const QByteArray &pathAndQuery, const QByteArray &ifNoneMatch = {}) {
+        QNetworkRequest request(QUrl::fromEncoded(server.BaseUrl().toUtf8() + pathAndQuery));
+        if (!ifNoneMatch.isEmpty()) request.setRawHeader("If-None-Match", ifNoneMatch);
+        QNetworkReply *reply = manager.get(request);
         if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000)) reply->abort();
         TAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                       reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+                       reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                       reply->rawHeader("ETag"), reply->rawHeader("Cache-Control")};
         delete reply;
         return answer;
     }
@@ -126,6 +130,49 @@ private Q_SLOTS:
         QVERIFY(Get("/badge?username=nobody").body.contains(">Unknown<"));
     }
 
+    // A status or badge may be kept for a few seconds and is revalidated by its ETag; an update is never
+    // kept, and a new status has a new ETag.
+    void statusAndBadgeAreCacheable_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("status") << QByteArray("/status?username=Ivan");
+        QTest::newRow("badge") << QByteArray("/badge?username=Ivan");
+    }
+    void statusAndBadgeAreCacheable() {
+        QFETCH(QByteArray, path);
+        QCOMPARE(Update(QStringLiteral("ivan"), "1").status, 200);
+        const TAnswer first = Get(path);
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.cacheControl, QByteArray("public, max-age=10"));
+        QVERIFY(first.etag.startsWith('"') && first.etag.endsWith('"') && first.etag.size() > 2);
+        QCOMPARE(Get(path).etag, first.etag);
+
+        for (const QByteArray &held :
+             {first.etag, "W/" + first.etag, "\"other\", " + first.etag, QByteArray("*")}) {
+            const TAnswer again = Get(path, held);
+            QVERIFY2(again.status == 304, held.constData());
+            QCOMPARE(again.body, QByteArray());
+            QCOMPARE(again.etag, first.etag);
+            QCOMPARE(again.cacheControl, first.cacheControl);
+        }
+        QCOMPARE(Get(path, "\"other\"").status, 200);
+
+        const TAnswer update = Update(QStringLiteral("ivan"), "2");
+        QCOMPARE(update.status, 200);
+        QCOMPARE(update.cacheControl, QByteArray("no-store"));
+        QCOMPARE(Get("/updatepresence.php?username=ivan").cacheControl, QByteArray("no-store"));
+        const TAnswer changed = Get(path, first.etag);
+        QCOMPARE(changed.status, 200);
+        QVERIFY(changed.etag != first.etag);
+    }
+
+    // An unknown user may be kept as briefly, but has no ETag to match.
+    void unknownUserIsCachedBriefly() {
+        const TAnswer answer = Get("/status?username=nobody", "*");
+        QCOMPARE(answer.status, 404);
+        QCOMPARE(answer.cacheControl, QByteArray("public, max-age=10"));
+        QCOMPARE(answer.etag, QByteArray());
+    }
+
     void failControlFromLoopback() {
         QCOMPARE(Get("/control/fail?on=1").status, 200);
         QCOMPARE(Update(QStringLiteral("gina"), "1").status, 503);
@@ -135,6 +182,16 @@ private Q_SLOTS:
         const QJsonObject state = QJsonDocument::fromJson(Get("/control/state").body).object();
         QCOMPARE(state.value(QLatin1String("failing")).toBool(true), false);
         QVERIFY(state.value(QLatin1String("accepted")).toInt() >= 2);
+    }
+
+    // Behind a reverse proxy every request would come from loopback.
+    void noControlsUnlessAskedFor() {
+        TPresenceServerProcess plain;
+        plain.testControls = false;
+        QVERIFY(plain.Start());
+        QCOMPARE(plain.StatusOf(QStringLiteral("/control/fail?on=1")), 404);
+        QCOMPARE(plain.StatusOf(QStringLiteral("/control/state")), 404);
+        QCOMPARE(plain.Update(QStringLiteral("hank"), 1), 200);
     }
 
     // Oversized requests are answered and the connection ends, without the server keeping what came.

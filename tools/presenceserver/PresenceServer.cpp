@@ -3,6 +3,7 @@
 #include "presence/PresenceAddress.h"
 #include "presence/WebStatus.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -23,9 +24,49 @@ QHttpServerResponse Text(const char *text, Status status) {
     return QHttpServerResponse("text/plain", QByteArray(text) + '\n', status);
 }
 
-QHttpServerResponse Fresh(QHttpServerResponse response) {
-    // Web pages embed these; a cached answer would show a stale status.
-    response.setHeader("Cache-Control", "no-cache");
+QHttpServerResponse Uncached(QHttpServerResponse response) {
+    response.setHeader("Cache-Control", "no-store");
+    return response;
+}
+
+QHttpServerResponse StoreUnavailable() {
+    return Uncached(Text("The status store is not available; try again later", Status::ServiceUnavailable));
+}
+
+// The values of a request's header field, every line of it, found without regard to case.
+QByteArray HeaderValues(const QHttpServerRequest &request, const QByteArray &name) {
+    QByteArrayList values;
+    for (const auto &[key, value] : request.headers())
+        if (key.compare(name, Qt::CaseInsensitive) == 0) values << value;
+    return values.join(',');
+}
+
+// If-None-Match compares weakly: W/"x" matches "x".
+bool AlreadyHeld(const QHttpServerRequest &request, const QByteArray &tag) {
+    for (QByteArray candidate : HeaderValues(request, "If-None-Match").split(',')) {
+        candidate = candidate.trimmed();
+        if (candidate.startsWith("W/")) candidate.remove(0, 2);
+        if (candidate == tag || candidate == "*") return true;
+    }
+    return false;
+}
+
+// A page shows many badges: each may be kept for a few seconds, so that they do not all come here on
+// every view. A status that was found has an ETag of its content, and a client that holds it already
+// gets 304 and no body.
+constexpr int CacheSeconds = 10;
+
+QHttpServerResponse Cacheable(const QHttpServerRequest &request, QHttpServerResponse response) {
+    if (response.statusCode() == Status::Ok) {
+        const QByteArray tag =
+            '"' + QCryptographicHash::hash(response.data(), QCryptographicHash::Md5).toHex() + '"';
+        if (AlreadyHeld(request, tag)) {
+            response = QHttpServerResponse(Status::NotModified);
+            response.clearHeader("Content-Type");
+        }
+        response.setHeader("ETag", tag);
+    }
+    response.setHeader("Cache-Control", "public, max-age=" + QByteArray::number(CacheSeconds));
     return response;
 }
 
@@ -77,11 +118,15 @@ QByteArray BadgeSvg(const QString &user, const BadgeLook &look) {
 
 } // namespace
 
-TPresenceServer::TPresenceServer(Options options) : options(std::move(options)) {
+TPresenceServer::TPresenceServer(Options options, std::unique_ptr<TPresenceStore> store)
+    : options(std::move(options)), store(std::move(store)) {
     server.route("/updatepresence.php", [this](const QHttpServerRequest &r) { return Update(r); });
     server.route("/status", [this](const QHttpServerRequest &r) { return Status(r); });
     server.route("/badge", [this](const QHttpServerRequest &r) { return Badge(r); });
     server.route("/orviversion.txt", [this] { return Version(); });
+    // Behind a reverse proxy on this machine every request comes from loopback: the controls are there
+    // only when asked for.
+    if (!this->options.testControls) return;
     server.route("/control/fail", [this](const QHttpServerRequest &r) { return Control(r); });
     server.route("/control/state", [this](const QHttpServerRequest &r) {
         return r.remoteAddress().isLoopback() ? ControlState() : Text("Forbidden", Status::Forbidden);
@@ -101,49 +146,75 @@ quint16 TPresenceServer::Listen(const QHostAddress &address, quint16 port) {
 QHttpServerResponse TPresenceServer::Update(const QHttpServerRequest &request) {
     const QUrlQuery query = request.query();
     for (const char *key : {"username", "status", "uniqid"})
-        if (!query.hasQueryItem(QString::fromLatin1(key))) return Text("Missing key", Status::BadRequest);
+        if (!query.hasQueryItem(QString::fromLatin1(key)))
+            return Uncached(Text("Missing key", Status::BadRequest));
     const QString user = QueryValue(request, "username");
     bool isNumber = false;
     const int code = QueryValue(request, "status").toInt(&isNumber);
     if (user.isEmpty() || !isNumber || WebStatus::ToWord(code).isEmpty())
-        return Text("Bad user name or status", Status::BadRequest);
+        return Uncached(Text("Bad user name or status", Status::BadRequest));
     if (QueryValue(request, "uniqid").toLatin1() != PresenceToken(user, options.salt)) {
         ++refused;
-        return Text("Wrong token", Status::Forbidden);
+        return Uncached(Text("Wrong token", Status::Forbidden));
     }
     if (failing || options.failFirst > 0) {
         options.failFirst = qMax(0, options.failFirst - 1);
         ++refused;
-        return Text("Failing on purpose", Status::ServiceUnavailable);
+        return Uncached(Text("Failing on purpose", Status::ServiceUnavailable));
     }
-    users.insert(user.toCaseFolded(), Entry{user, code, QDateTime::currentDateTimeUtc()});
+    const bool saved = store->Save(user.toCaseFolded(), {user, code, QDateTime::currentDateTimeUtc()});
+    NoteStore(saving, "saving statuses", saved);
+    if (!saved) {
+        ++refused;
+        return StoreUnavailable();
+    }
     ++accepted;
-    return Text("OK", Status::Ok);
+    return Uncached(Text("OK", Status::Ok));
 }
 
-const TPresenceServer::Entry *TPresenceServer::Find(const QHttpServerRequest &request) const {
-    const auto it = users.constFind(QueryValue(request, "username").toCaseFolded());
-    return it == users.constEnd() ? nullptr : &*it;
+TPresenceLookup TPresenceServer::Find(const QHttpServerRequest &request) {
+    TPresenceLookup lookup = store->Find(QueryValue(request, "username").toCaseFolded());
+    NoteStore(reading, "reading statuses", lookup.result != TPresenceLookup::Failed);
+    return lookup;
 }
 
-QHttpServerResponse TPresenceServer::Status(const QHttpServerRequest &request) const {
-    const Entry *entry = Find(request);
-    if (!entry)
-        return Fresh(QHttpServerResponse(
-            QJsonObject{{"username", QueryValue(request, "username")}, {"error", "unknown user"}},
-            Status::NotFound));
-    return Fresh(QHttpServerResponse(QJsonObject{
-        {"username", entry->name},
-        {"code", entry->code},
-        {"status", QString::fromLatin1(WebStatus::ToWord(entry->code))},
-        {"time", entry->time.toString(Qt::ISODate)},
-    }));
+// Logs when saving or reading stops working and when it works again, not every request in between.
+void TPresenceServer::NoteStore(StoreHealth &health, const char *what, bool worked) {
+    if (!worked) ++health.failures;
+    if (worked == health.works) return;
+    health.works = worked;
+    if (worked) {
+        qWarning("presenceserver: %s works again; %d requests failed", what, health.failures);
+        health.failures = 0;
+    } else {
+        qWarning("presenceserver: %s failed, answering 503: %s", what, qPrintable(store->LastError()));
+    }
 }
 
-QHttpServerResponse TPresenceServer::Badge(const QHttpServerRequest &request) const {
-    const Entry *entry = Find(request);
-    const QString user = entry ? entry->name : QueryValue(request, "username");
-    return Fresh(QHttpServerResponse("image/svg+xml", BadgeSvg(user, LookOf(entry ? entry->code : -1))));
+QHttpServerResponse TPresenceServer::Status(const QHttpServerRequest &request) {
+    const TPresenceLookup found = Find(request);
+    if (found.result == TPresenceLookup::Failed) return StoreUnavailable();
+    if (found.result == TPresenceLookup::Absent)
+        return Cacheable(request,
+                         QHttpServerResponse(QJsonObject{{"username", QueryValue(request, "username")},
+                                                         {"error", "unknown user"}},
+                                             Status::NotFound));
+    const TPresenceEntry &entry = found.entry;
+    return Cacheable(request, QHttpServerResponse(QJsonObject{
+                                  {"username", entry.name},
+                                  {"code", entry.code},
+                                  {"status", QString::fromLatin1(WebStatus::ToWord(entry.code))},
+                                  {"time", entry.time.toString(Qt::ISODate)},
+                              }));
+}
+
+QHttpServerResponse TPresenceServer::Badge(const QHttpServerRequest &request) {
+    const TPresenceLookup found = Find(request);
+    if (found.result == TPresenceLookup::Failed) return StoreUnavailable();
+    const bool known = found.result == TPresenceLookup::Found;
+    const QString user = known ? found.entry.name : QueryValue(request, "username");
+    return Cacheable(
+        request, QHttpServerResponse("image/svg+xml", BadgeSvg(user, LookOf(known ? found.entry.code : -1))));
 }
 
 QHttpServerResponse TPresenceServer::Version() const {

@@ -87,7 +87,7 @@ has_skype() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.NameHasOwner com.Skype.API 2>/dev/null | grep -q true
 }
-/usr/bin/presenceserver --port 0 >"$ORVI_HOME/port" &
+/usr/bin/presenceserver --port 0 --database :memory: >"$ORVI_HOME/port" &
 server=$!
 wait_for "the presence server listening" test -s "$ORVI_HOME/port"
 export ORVI_PRESENCE_URL="http://127.0.0.1:$(head -n1 "$ORVI_HOME/port")"

@@ -77,7 +77,8 @@ export XDG_CONFIG_HOME="$home/config"
 [ -f "$home/Settings.xml" ] || echo '<Settings><LogFile>True</LogFile></Settings>' >"$home/Settings.xml"
 
 portfile="$(mktemp)"
-"$build/tools/presenceserver/presenceserver" --port 0 >"$portfile" &
+# The demo keeps its statuses beside its other files, not in the user's own data folder.
+"$build/tools/presenceserver/presenceserver" --port 0 --database "$home/presence.db" >"$portfile" &
 pids+=($!)
 wait_for test -s "$portfile" || fail "the presence server did not start"
 port="$(head -n1 "$portfile")"

@@ -91,7 +91,8 @@ public:
         for (const char *folder : {"home", "config", "state", "run"}) {
             const QString path = dir.filePath(QString::fromLatin1(folder));
             if (!QDir().mkpath(path)) return false;
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(path,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         // The trace log on, as when a user runs it for support.
         const QString settingsPath = dir.filePath(QStringLiteral("home/Settings.xml"));
@@ -179,7 +180,8 @@ int RunStorm(const char *name, int count, const TStorm &storm) {
 void MissedCalls(const TSkypeSimProcess &sim, int count, qint64) {
     for (int i = 0; i < count; ++i) {
         const QDBusMessage reply = sim.Control(QStringLiteral("Ring"), {QStringLiteral("bob")});
-        if (!reply.arguments().isEmpty()) sim.Control(QStringLiteral("EndCall"), {reply.arguments()[0].toInt()});
+        if (!reply.arguments().isEmpty())
+            sim.Control(QStringLiteral("EndCall"), {reply.arguments()[0].toInt()});
     }
 }
 
@@ -196,9 +198,9 @@ void StatusBurst(const TSkypeSimProcess &sim, int count, qint64 orviPid) {
             sim.Control(QStringLiteral("RawNotify"), {text}); // waits for the batch before it too
             continue;
         }
-        QDBusMessage call = QDBusMessage::createMethodCall(TSkypeSimProcess::Service, QStringLiteral("/org/orvi/SkypeSim"),
-                                                           QStringLiteral("org.orvi.SkypeSim"),
-                                                           QStringLiteral("RawNotify"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(TSkypeSimProcess::Service, QStringLiteral("/org/orvi/SkypeSim"),
+                                           QStringLiteral("org.orvi.SkypeSim"), QStringLiteral("RawNotify"));
         call << text;
         bus.send(call);
     }

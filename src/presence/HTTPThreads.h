@@ -65,6 +65,7 @@ class THTTPCheckLatestVersionThread final : public THTTPRequestThread {
 
 public:
     explicit THTTPCheckLatestVersionThread(QByteArray url, int timeoutMs = DefaultTimeoutMs,
-                                           QObject *parent = nullptr, QNetworkAccessManager *manager = nullptr)
+                                           QObject *parent = nullptr,
+                                           QNetworkAccessManager *manager = nullptr)
         : THTTPRequestThread(std::move(url), timeoutMs, parent, manager) {}
 };

@@ -207,8 +207,9 @@ void TPresenceModel::SendPresenceUpdate(const QByteArray &user, int code) {
 }
 
 void TPresenceModel::StartUpdate(const TUpdate &update) {
-    const QByteArray address = PresenceUpdateAddress(
-        SiteDefaults::PresenceServerUrl(), QString::fromUtf8(update.user), update.code, SiteDefaults::PresenceSalt);
+    const QByteArray address =
+        PresenceUpdateAddress(SiteDefaults::PresenceServerUrl(), QString::fromUtf8(update.user), update.code,
+                              SiteDefaults::PresenceSalt);
     // A child of the model: a request still under way when the model goes is cancelled with it.
     auto *request = new THTTPStatusUpdateThread(address, update.code, THTTPRequestThread::DefaultTimeoutMs,
                                                 this, network);

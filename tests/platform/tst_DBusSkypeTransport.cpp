@@ -304,8 +304,8 @@ private Q_SLOTS:
         const int burst = TDBusSkypeTransport::GiveBackAfterNotifications + 200;
         QDBusConnection bus = QDBusConnection::sessionBus();
         for (int i = 0; i < burst; ++i) {
-            QDBusMessage call = QDBusMessage::createMethodCall(TSkypeSimProcess::Service, "/org/orvi/SkypeSim",
-                                                               "org.orvi.SkypeSim", "RawNotify");
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                TSkypeSimProcess::Service, "/org/orvi/SkypeSim", "org.orvi.SkypeSim", "RawNotify");
             call << QStringLiteral("USER bob ONLINESTATUS %1").arg(i % 2 ? "AWAY" : "ONLINE");
             bus.send(call);
         }

@@ -748,9 +748,10 @@ void TestMainForm::messageBodyIsLoggedOnceAndCut() {
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     QCOMPARE(text.count("start xxx"), 1);
-    QVERIFY(text.contains(" : SkypeControl1CopyData: CHATMESSAGE 77 BODY (100006 bytes, in the next line)\r\n"));
-    const qsizetype cut = 100006 - (TTraceLog::MaxMessageChars - qsizetype(strlen(
-                                       "SkypeControl1ChatMsgInfo:  ChatMsgID: 77  ChatMsgProperty: BODY   data: ")));
+    QVERIFY(
+        text.contains(" : SkypeControl1CopyData: CHATMESSAGE 77 BODY (100006 bytes, in the next line)\r\n"));
+    const QByteArray line = "SkypeControl1ChatMsgInfo:  ChatMsgID: 77  ChatMsgProperty: BODY   data: ";
+    const qsizetype cut = 100006 - (TTraceLog::MaxMessageChars - line.size());
     QVERIFY(text.contains(" ... (" + QByteArray::number(cut) + " more characters)\r\n"));
     QVERIFY(text.size() < 3 * TTraceLog::MaxMessageChars);
 }

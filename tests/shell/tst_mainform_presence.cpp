@@ -270,4 +270,3 @@ void TestMainFormPresence::missedCallStormPublishesTheLatestStatus() {
 
 QTEST_MAIN(TestMainFormPresence)
 #include "tst_mainform_presence.moc"
-

@@ -136,18 +136,16 @@ private Q_SLOTS:
         QTest::newRow("bidi embeddings and overrides")
             << QString::fromUtf16(u"a\u202ab\u202bc\u202cd\u202ee\u202d")
             << QStringLiteral("a\\u202ab\\u202bc\\u202cd\\u202ee\\u202d");
-        QTest::newRow("bidi isolates")
-            << QString::fromUtf16(u"\u2066x\u2067y\u2068z\u2069")
-            << QStringLiteral("\\u2066x\\u2067y\\u2068z\\u2069");
-        QTest::newRow("marks and byte order mark")
-            << QString::fromUtf16(u"\u200eL\u200fR\ufeffB\u061cA")
-            << QStringLiteral("\\u200eL\\u200fR\\ufeffB\\u061cA");
+        QTest::newRow("bidi isolates") << QString::fromUtf16(u"\u2066x\u2067y\u2068z\u2069")
+                                       << QStringLiteral("\\u2066x\\u2067y\\u2068z\\u2069");
+        QTest::newRow("marks and byte order mark") << QString::fromUtf16(u"\u200eL\u200fR\ufeffB\u061cA")
+                                                   << QStringLiteral("\\u200eL\\u200fR\\ufeffB\\u061cA");
         QTest::newRow("zero width space, soft hyphen")
             << QString::fromUtf16(u"pay\u200bpal\xad") << QStringLiteral("pay\\u200bpal\\xad");
         QTest::newRow("tag characters beyond 16 bits")
             << QString::fromUtf16(u"hi\U000e0041\U000e0042") << QStringLiteral("hi\\U000e0041\\U000e0042");
-        QTest::newRow("emoji beyond 16 bits stays") << QString::fromUtf16(u"ok \U0001f600")
-                                                  << QString::fromUtf16(u"ok \U0001f600");
+        QTest::newRow("emoji beyond 16 bits stays")
+            << QString::fromUtf16(u"ok \U0001f600") << QString::fromUtf16(u"ok \U0001f600");
     }
     void valuesCannotBreakTheLine() {
         QFETCH(QString, value);
@@ -166,21 +164,20 @@ private Q_SLOTS:
     void passwordsAreNotLogged_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("user and password")
-            << QStringLiteral("[URLSYNC]http://user:secret@host/page")
-            << QStringLiteral("[URLSYNC]http://user:***@host/page");
-        QTest::newRow("no path, port")
-            << QStringLiteral("https://bob:pw@example.org:8080") << QStringLiteral("https://bob:***@example.org:8080");
+        QTest::newRow("user and password") << QStringLiteral("[URLSYNC]http://user:secret@host/page")
+                                           << QStringLiteral("[URLSYNC]http://user:***@host/page");
+        QTest::newRow("no path, port") << QStringLiteral("https://bob:pw@example.org:8080")
+                                       << QStringLiteral("https://bob:***@example.org:8080");
         QTest::newRow("password with @ and :")
             << QStringLiteral("ftp://u:p@ss:w@rd@host/x") << QStringLiteral("ftp://u:***@host/x");
-        QTest::newRow("two addresses")
-            << QStringLiteral("from http://a:1@h1/ to http://b:2@h2?q=x:y@z")
-            << QStringLiteral("from http://a:***@h1/ to http://b:***@h2?q=x:y@z");
+        QTest::newRow("two addresses") << QStringLiteral("from http://a:1@h1/ to http://b:2@h2?q=x:y@z")
+                                       << QStringLiteral("from http://a:***@h1/ to http://b:***@h2?q=x:y@z");
         QTest::newRow("user without password")
             << QStringLiteral("http://user@host/") << QStringLiteral("http://user@host/");
         QTest::newRow("@ only after the authority")
             << QStringLiteral("http://host:80/a:b@c") << QStringLiteral("http://host:80/a:b@c");
-        QTest::newRow("not an address") << QStringLiteral("time 10:00 me@x") << QStringLiteral("time 10:00 me@x");
+        QTest::newRow("not an address")
+            << QStringLiteral("time 10:00 me@x") << QStringLiteral("time 10:00 me@x");
     }
     void passwordsAreNotLogged() {
         QFETCH(QString, value);

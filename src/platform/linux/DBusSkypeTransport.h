@@ -77,6 +77,6 @@ private:
     int SendTimeLimitMs = DefaultSendTimeLimitMs;
     bool Registered = false;
     QTimer QuietTimer;
-    int NotifiedSinceCheck = 0;   // since the quiet timer last looked
+    int NotifiedSinceCheck = 0;    // since the quiet timer last looked
     int NotifiedSinceGiveBack = 0; // since the last quiet period
 };

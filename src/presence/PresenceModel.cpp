@@ -64,9 +64,8 @@ void TPresenceModel::PublishPresence(int code, bool forced) {
 }
 
 void TPresenceModel::PublishClosingOffline() {
-    // Offline overtakes whatever is under way or waiting: the close waits only a moment for it.
-    waiting.reset();
-    delete inFlight;
+    // Offline takes the place of any code still waiting; it follows the one under way, if any, so that
+    // it cannot arrive before it.
     PublishPresence(WebStatus::Offline, true);
     closing = true;
 }

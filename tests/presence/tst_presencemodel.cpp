@@ -408,6 +408,20 @@ private Q_SLOTS:
         QVERIFY(!f.shared.ServerUnreachable);
     }
 
+    // Closing: offline takes the place of the code waiting, after the one under way; nothing follows.
+    void closingOfflineFollowsTheUpdateUnderWay() {
+        TRecordingPresenceServer recorder;
+        TFixture f;
+        f.shared.CurrentUserHandle = "alice";
+        f.model.SkypeControl1UserStatus(usOnline);
+        f.model.SkypeControl1UserStatus(usAway);
+        f.model.PublishClosingOffline();
+        f.model.SkypeControl1UserStatus(usDND);
+        QCOMPARE(f.model.PendingUpdates(), 2);
+        QVERIFY(QTest::qWaitFor([&] { return f.model.PendingUpdates() == 0; }, 20000));
+        QCOMPARE(recorder.codes, (QList<int>{1, 2}));
+    }
+
     // A code replaced while waiting is never sent, whatever happens to the one under way; a failure
     // followed by a newer code is neither retried nor relayed.
     void staleFailureIsNotRelayed() {

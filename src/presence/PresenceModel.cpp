@@ -10,8 +10,11 @@
 #include "skype/SkypeControl.h"
 #include "sysutil/pvlUrl.h"
 
+#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 // The line breaks of these notices are a line feed followed by a carriage return.
@@ -31,8 +34,14 @@ TPresenceModel::TPresenceModel(TSettingsStore &store, TSharedState &shared, TSky
                                TTraceLog &log, TPresenceRelay &relay, QTimer &tmrTryPresenceAgain,
                                TPresenceView &view, TpvlUrl &launcher, QObject *parent)
     : QObject(parent), store(store), shared(shared), skype(skype), log(log), relay(relay),
-      tmrTryPresenceAgain(tmrTryPresenceAgain), view(view), launcher(launcher) {
+      tmrTryPresenceAgain(tmrTryPresenceAgain), view(view), launcher(launcher),
+      network(new QNetworkAccessManager(this)) {
     connect(&tmrTryPresenceAgain, &QTimer::timeout, this, &TPresenceModel::tmrTryPresenceAgainTimer);
+}
+
+TPresenceModel::~TPresenceModel() {
+    // The request goes before the manager it runs on.
+    delete inFlight;
 }
 
 void TPresenceModel::PublishPresence(int code, bool forced) {
@@ -55,6 +64,8 @@ void TPresenceModel::PublishPresence(int code, bool forced) {
 }
 
 void TPresenceModel::PublishClosingOffline() {
+    // Offline takes the place of any code still waiting; it follows the one under way, if any, so that
+    // it cannot arrive before it.
     PublishPresence(WebStatus::Offline, true);
     closing = true;
 }
@@ -184,19 +195,49 @@ TPresencePageState TPresenceModel::PageState() const {
 void TPresenceModel::SendPresenceUpdate(const QByteArray &user, int code) {
     Guarded(log, [&] {
         if (!WebStatus::IsPublishable(code)) return;
-        const QByteArray address = PresenceUpdateAddress(
-            SiteDefaults::PresenceServerUrl(), QString::fromUtf8(user), code, SiteDefaults::PresenceSalt);
-        // A child of the model: a request still under way when the model goes is cancelled with it.
-        auto *request =
-            new THTTPStatusUpdateThread(address, code, THTTPRequestThread::DefaultTimeoutMs, this);
-        connect(request, &THTTPRequestThread::Finished, this, [this, request] {
-            --pendingUpdates;
-            OnPresenceUpdateDone(*request);
-            Q_EMIT UpdateFinished(request->Code, request->Failed);
-        });
-        ++pendingUpdates;
-        request->Start();
+        // One request at a time, so that they reach the server in the order they were decided. A code
+        // decided meanwhile waits; a later one takes its place, and the one it replaces is never sent.
+        if (inFlight) {
+            waiting = TUpdate{user, code};
+            return;
+        }
+        StartUpdate({user, code});
     });
+}
+
+void TPresenceModel::StartUpdate(const TUpdate &update) {
+    const QByteArray address =
+        PresenceUpdateAddress(SiteDefaults::PresenceServerUrl(), QString::fromUtf8(update.user), update.code,
+                              SiteDefaults::PresenceSalt);
+    // A child of the model: a request still under way when the model goes is cancelled with it.
+    auto *request = new THTTPStatusUpdateThread(address, update.code, THTTPRequestThread::DefaultTimeoutMs,
+                                                this, network);
+    inFlight = request;
+    inFlightUser = update.user;
+    connect(request, &THTTPRequestThread::Finished, this, [this, request] { UpdateDone(*request); });
+    request->Start();
+}
+
+int TPresenceModel::PendingUpdates() const {
+    return (inFlight ? 1 : 0) + (waiting ? 1 : 0);
+}
+
+void TPresenceModel::UpdateDone(const THTTPStatusUpdateThread &request) {
+    inFlight = nullptr;
+    const std::optional<TUpdate> next = std::exchange(waiting, std::nullopt);
+    if (!next) {
+        OnPresenceUpdateDone(request);
+    } else {
+        Guarded(log, [&] {
+            // A newer code follows at once: this one's failure is not retried or relayed, the newer one's is.
+            shared.ServerUnreachable = request.Failed;
+            if (!request.Failed) ShowPublishedStatus(WebStatus::ToWord(request.Code));
+            // The same code, just accepted by the server, needs no second request.
+            const bool shown = !request.Failed && next->code == request.Code && next->user == inFlightUser;
+            if (!shown) StartUpdate(*next);
+        });
+    }
+    Q_EMIT UpdateFinished(request.Code, request.Failed);
 }
 
 void TPresenceModel::OnPresenceUpdateDone(const THTTPStatusUpdateThread &request) {

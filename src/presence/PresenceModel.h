@@ -9,8 +9,12 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <optional>
+
+class QNetworkAccessManager;
 class QTimer;
 class THTTPStatusUpdateThread;
 class TPresenceRelay;
@@ -65,6 +69,7 @@ public:
     TPresenceModel(TSettingsStore &store, TSharedState &shared, TSkypeControl &skype, TTraceLog &log,
                    TPresenceRelay &relay, QTimer &tmrTryPresenceAgain, TPresenceView &view, TpvlUrl &launcher,
                    QObject *parent = nullptr);
+    ~TPresenceModel() override;
 
     // Decides the code to publish and sends it, or sends nothing. Code -1: the caller gives none.
     // Once closing has begun it sends nothing.
@@ -92,6 +97,9 @@ public:
     TPresencePageState PageState() const;
 
     // Starts one update request for a code from 0 to 10 (others start nothing); never waits for it.
+    // While a request is under way the code waits for it, and only the latest code that waits is sent:
+    // the server never gets an older status after a newer one, and a storm of changes costs two
+    // requests.
     void SendPresenceUpdate(const QByteArray &user, int code);
     // End of an update request, on this thread.
     void OnPresenceUpdateDone(const THTTPStatusUpdateThread &request);
@@ -102,14 +110,21 @@ public:
     bool PresenceErrorShown() const { return presenceErrorShown; }
     // The one retry of the run was used (the retry timer's tag).
     bool RetryUsed() const { return retryUsed; }
-    // Update requests started and not finished yet (the window may wait for them when closing).
-    int PendingUpdates() const { return pendingUpdates; }
+    // Update requests under way or waiting for their turn (the window may wait for them when closing).
+    int PendingUpdates() const;
 
 Q_SIGNALS:
-    // An update request ended and OnPresenceUpdateDone has handled it.
+    // An update request ended and has been handled (and the one waiting for it started).
     void UpdateFinished(int code, bool failed);
 
 private:
+    struct TUpdate {
+        QByteArray user;
+        int code = 0;
+    };
+    void StartUpdate(const TUpdate &update);
+    void UpdateDone(const THTTPStatusUpdateThread &request);
+
     void Changed(); // refresh and save after a settings change
     void SaveSettings();
     void Publish(int code);
@@ -127,5 +142,9 @@ private:
     bool retryUsed = false;
     bool presenceErrorShown = false;
     bool closing = false;
-    int pendingUpdates = 0;
+    // Every update request runs on this one manager, and so on one worker thread.
+    QNetworkAccessManager *network;
+    QPointer<THTTPStatusUpdateThread> inFlight;
+    QByteArray inFlightUser;
+    std::optional<TUpdate> waiting; // the latest code decided while a request was under way
 };

@@ -12,6 +12,18 @@ QString Text(const QByteArray &bytes) {
 template <typename E> QString Word(E member) {
     return QString::fromUtf8(SkypeWordOf(member));
 }
+
+// A raw notification as its trace line shows it. A message body is written once, by the message
+// handler's line that follows; here only its length.
+QString RawText(const QByteArray &rawData) {
+    // "CHATMESSAGE 12 BODY text" or "MESSAGE 12 BODY text"
+    const bool message = rawData.startsWith("CHATMESSAGE ") || rawData.startsWith("MESSAGE ");
+    const qsizetype idEnd = rawData.indexOf(' ', rawData.indexOf(' ') + 1);
+    if (!message || idEnd < 0 || rawData.mid(idEnd + 1, 5) != "BODY ") return Text(rawData);
+    const qsizetype bodyStart = idEnd + 6;
+    return Text(rawData.first(bodyStart)) +
+           QStringLiteral("(%1 bytes, in the next line)").arg(rawData.size() - bodyStart);
+}
 } // namespace
 
 void TMainForm::ConnectSkypeEvents() {
@@ -164,7 +176,7 @@ void TMainForm::SkypeControl1NotSupportedError(const QByteArray &message) {
 
 void TMainForm::SkypeControl1CopyData(const QByteArray &rawData) {
     Guarded(log, [&] {
-        log.WriteLog(QStringLiteral("SkypeControl1CopyData: ") + Text(rawData));
+        log.WriteLog(QStringLiteral("SkypeControl1CopyData: ") + RawText(rawData));
         PageCommands->RawMessage(rawData);
     });
 }

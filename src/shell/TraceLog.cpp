@@ -11,14 +11,23 @@
 #include <unistd.h>
 
 namespace {
-bool NeedsEscape(QChar c) {
-    const QChar::Category category = c.category();
-    return category == QChar::Other_Control || category == QChar::Separator_Line ||
-           category == QChar::Separator_Paragraph;
+// Line breaks and other control characters, and the invisible format characters (bidirectional
+// overrides and isolates, marks, zero-width ones, the byte order mark, tag characters): written raw,
+// any of them could make a line read other than it is.
+bool NeedsEscape(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
 }
 
-QString EscapeOf(QChar c) {
-    switch (c.unicode()) {
+QString EscapeOf(char32_t c) {
+    switch (c) {
     case '\n':
         return QStringLiteral("\\n");
     case '\r':
@@ -26,9 +35,29 @@ QString EscapeOf(QChar c) {
     case '\t':
         return QStringLiteral("\\t");
     default:
-        return c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                   : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        if (c < 0x100) return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        if (c < 0x10000) return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
     }
+}
+
+// The message up to maxChars, never splitting a surrogate pair, and what was left out.
+QString Shortened(const QString &message, qsizetype maxChars) {
+    if (message.size() <= maxChars) return message;
+    qsizetype keep = maxChars;
+    if (message.at(keep - 1).isHighSurrogate()) --keep;
+    return message.left(keep) + QStringLiteral(" ... (%1 more characters)").arg(message.size() - keep);
+}
+
+// The end of the authority of an address that starts at `from` (after "://").
+qsizetype AuthorityEnd(const QString &text, qsizetype from) {
+    qsizetype end = from;
+    while (end < text.size()) {
+        const QChar c = text.at(end);
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') || c.isSpace()) break;
+        ++end;
+    }
+    return end;
 }
 } // namespace
 
@@ -36,15 +65,40 @@ TTraceLog::TTraceLog(TLogSwitch &logSwitch, QString path, qint64 maxBytes)
     : logSwitch(logSwitch), path(std::move(path)), maxBytes(maxBytes) {}
 
 QString TTraceLog::Escaped(const QString &message) {
-    if (std::none_of(message.begin(), message.end(), NeedsEscape)) return message;
+    // Most lines have nothing to escape; a character beyond 16 bits is looked at whole.
+    if (std::none_of(message.begin(), message.end(),
+                     [](QChar c) { return c.isSurrogate() || NeedsEscape(c.unicode()); }))
+        return message;
     QString escaped;
     escaped.reserve(message.size() + 16);
-    for (const QChar c : message)
+    for (const char32_t c : message.toUcs4())
         if (NeedsEscape(c))
             escaped += EscapeOf(c);
         else
-            escaped += c;
+            escaped += QString::fromUcs4(&c, 1);
     return escaped;
+}
+
+QString TTraceLog::WithoutPasswords(const QString &message) {
+    static const QString schemeEnd = QStringLiteral("://");
+    QString text = message;
+    for (qsizetype at = text.indexOf(schemeEnd); at >= 0; at = text.indexOf(schemeEnd, at + 1)) {
+        const qsizetype start = at + schemeEnd.size();
+        const qsizetype end = AuthorityEnd(text, start);
+        // The user part ends at the last "@" of the authority; its password follows the first ":".
+        const qsizetype userEnd = text.lastIndexOf(QLatin1Char('@'), end - 1);
+        if (userEnd < start) continue;
+        const qsizetype colon = text.indexOf(QLatin1Char(':'), start);
+        if (colon < 0 || colon > userEnd) continue;
+        text.replace(colon + 1, userEnd - colon - 1, HiddenPassword);
+        at = colon;
+    }
+    return text;
+}
+
+QString TTraceLog::LineText(const QString &message) {
+    // Passwords go before the cut, which could otherwise leave the start of one without its end.
+    return Escaped(Shortened(WithoutPasswords(message), MaxMessageChars));
 }
 
 void TTraceLog::Start() {
@@ -64,7 +118,7 @@ void TTraceLog::WriteLog(const QString &message) {
         return; // missing folder or no access: this line is dropped, the next one tries again
     }
     const QByteArray line = (QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                             QStringLiteral(" : ") + Escaped(message) + QStringLiteral("\r\n"))
+                             QStringLiteral(" : ") + LineText(message) + QStringLiteral("\r\n"))
                                 .toLocal8Bit();
     if (file.write(line) != line.size() || !file.flush()) return GiveUp(file.errorString());
     if (file.size() > maxBytes && !KeepNewestHalf(file)) GiveUp(QStringLiteral("it could not be shortened"));

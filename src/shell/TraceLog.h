@@ -21,6 +21,11 @@ public:
     // Debug.log never grows past this while the program runs: beyond it, only the newest half of
     // the file is kept (10 MB: days of a busy run, and small enough to read and send).
     static constexpr qint64 DefaultMaxBytes = 10 * 1024 * 1024;
+    // A longer message is cut there, with the count of what was cut: a chat message of any size,
+    // or a peer's nonsense, keeps its line readable and the log small.
+    static constexpr qsizetype MaxMessageChars = 2000;
+    // What stands in the log for the password of an address ("http://user:***@host/").
+    static inline const QString HiddenPassword = QStringLiteral("***");
 
     TTraceLog(TLogSwitch &logSwitch, QString path, qint64 maxBytes = DefaultMaxBytes);
 
@@ -34,9 +39,14 @@ public:
 
     // "-1" and "0", the way the trace shows Booleans.
     static QString Bool(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
-    // The message with line breaks and other control characters written as escapes ("\n", "\x1b"),
-    // so that a logged value can never start a line of its own.
+    // The message with line breaks, other control characters and invisible format characters written
+    // as escapes ("\n", "\x1b", "\u202e"), so that a logged value can never start a line of its own
+    // or change how the line reads.
     static QString Escaped(const QString &message);
+    // The message with the password of every address in it replaced by HiddenPassword.
+    static QString WithoutPasswords(const QString &message);
+    // What a line shows of a message: without passwords, cut at MaxMessageChars, escaped.
+    static QString LineText(const QString &message);
 
 private:
     bool KeepNewestHalf(QFile &file);

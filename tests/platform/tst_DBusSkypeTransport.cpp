@@ -295,6 +295,32 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus("other");
     }
 
+    // Memory is given back once a burst of notifications has been handled and the bus is quiet again;
+    // the notifications of a normal run never cause it.
+    void memoryGivenBackAfterABurst() {
+        ATTACH();
+        int givenBack = 0;
+        Link->Transport.GiveBackMemory = [&] { ++givenBack; };
+        const int burst = TDBusSkypeTransport::GiveBackAfterNotifications + 200;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        for (int i = 0; i < burst; ++i) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                TSkypeSimProcess::Service, "/org/orvi/SkypeSim", "org.orvi.SkypeSim", "RawNotify");
+            call << QStringLiteral("USER bob ONLINESTATUS %1").arg(i % 2 ? "AWAY" : "ONLINE");
+            bus.send(call);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Link->Data.size(), burst, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(givenBack >= 1, 20000);
+        const int afterBurst = givenBack;
+
+        // A few notifications, then quiet: nothing more to give back.
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(Control("RawNotify", {"USER carol ONLINESTATUS DND"}), QString());
+        QTRY_COMPARE(Link->Data.size(), burst + 20);
+        QTest::qWait(8 * TDBusSkypeTransport::QuietPeriodMs);
+        QCOMPARE(givenBack, afterBurst);
+    }
+
     void replyArrivesBeforeSendReturns_data() {
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QString>("reply"); // a pattern of the whole reply

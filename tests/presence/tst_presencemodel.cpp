@@ -3,6 +3,7 @@
 
 #include "FakeSkypeTransport.h"
 #include "PresenceServerProcess.h"
+#include "RecordingPresenceServer.h"
 #include "ScriptedPrompts.h"
 #include "TestDoubles.h"
 
@@ -29,6 +30,7 @@
 using TAction = std::function<void(TPresenceModel &)>;
 Q_DECLARE_METATYPE(TAction)
 Q_DECLARE_METATYPE(TPresencePageState)
+Q_DECLARE_METATYPE(TSkypeUserStatus)
 
 namespace {
 
@@ -376,6 +378,70 @@ private Q_SLOTS:
         QCOMPARE(f.transport.SentTexts(),
                  skypeConnected ? QByteArrayList{"MESSAGE orvi-presence-relay-server 1"} : QByteArrayList{});
         QCOMPARE(f.view.errors.size(), noticeEnabled ? 1 : 0);
+    }
+
+    // A storm of status changes while an update is under way: one more request, for the latest status,
+    // and no thread per request.
+    void stormSendsOnlyTheLatestStatus_data() {
+        QTest::addColumn<TSkypeUserStatus>("last");
+        QTest::addColumn<QList<int>>("published");
+        QTest::newRow("ends on another status") << usDND << QList<int>{1, 5};
+        QTest::newRow("ends on the status under way") << usOnline << QList<int>{1};
+    }
+    void stormSendsOnlyTheLatestStatus() {
+        QFETCH(TSkypeUserStatus, last);
+        QFETCH(QList<int>, published);
+        TRecordingPresenceServer recorder;
+        TFixture f;
+        f.shared.CurrentUserHandle = "alice";
+        const int threadsBefore = TRecordingPresenceServer::ThreadCount();
+        for (int i = 0; i < 1000; ++i)
+            f.model.SkypeControl1UserStatus(i % 2 ? usAway : usOnline);
+        f.model.SkypeControl1UserStatus(last);
+        // The first one is under way, the last one waits; the 999 between them are gone.
+        QCOMPARE(f.model.PendingUpdates(), 2);
+        const int newThreads = TRecordingPresenceServer::ThreadCount() - threadsBefore;
+        QVERIFY2(newThreads <= 2, qPrintable(QString::number(newThreads)));
+        QVERIFY(QTest::qWaitFor([&] { return f.model.PendingUpdates() == 0; }, 20000));
+        QCOMPARE(recorder.codes, published);
+        QCOMPARE(f.view.published.last(), WebStatus::PublishedLook(WebStatus::ToWord(published.last())));
+        QVERIFY(!f.shared.ServerUnreachable);
+    }
+
+    // Closing: offline takes the place of the code waiting, after the one under way; nothing follows.
+    void closingOfflineFollowsTheUpdateUnderWay() {
+        TRecordingPresenceServer recorder;
+        TFixture f;
+        f.shared.CurrentUserHandle = "alice";
+        f.model.SkypeControl1UserStatus(usOnline);
+        f.model.SkypeControl1UserStatus(usAway);
+        f.model.PublishClosingOffline();
+        f.model.SkypeControl1UserStatus(usDND);
+        QCOMPARE(f.model.PendingUpdates(), 2);
+        QVERIFY(QTest::qWaitFor([&] { return f.model.PendingUpdates() == 0; }, 20000));
+        QCOMPARE(recorder.codes, (QList<int>{1, 2}));
+    }
+
+    // A code replaced while waiting is never sent, whatever happens to the one under way; a failure
+    // followed by a newer code is neither retried nor relayed.
+    void staleFailureIsNotRelayed() {
+        server = std::make_unique<TPresenceServerProcess>();
+        QVERIFY(server->StartForOrvi({QStringLiteral("--fail-first"), QStringLiteral("1")}));
+        TFixture f;
+        f.shared.CurrentUserHandle = "alice";
+        QSignalSpy finished(&f.model, &TPresenceModel::UpdateFinished);
+        f.model.SkypeControl1UserStatus(usOnline);
+        f.model.SkypeControl1UserStatus(usNA);
+        f.model.SkypeControl1UserStatus(usAway);
+        QVERIFY(QTest::qWaitFor([&] { return f.model.PendingUpdates() == 0; }, 20000));
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(finished[0], (QList<QVariant>{1, true}));
+        QCOMPARE(finished[1], (QList<QVariant>{3, false}));
+        QCOMPARE(ServerCodeOf("alice"), 3);
+        QVERIFY(!f.model.RetryUsed());
+        QVERIFY(f.transport.sent.isEmpty());
+        QVERIFY(f.view.errors.isEmpty());
+        QVERIFY(!f.shared.ServerUnreachable);
     }
 
     void retryTickIsTraced() {

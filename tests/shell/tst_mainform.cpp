@@ -99,6 +99,7 @@ private Q_SLOTS:
     void closingRunsEveryStep();
     void launchOnStartUpFollowsTheMenu();
     void failedSaveIsToldOnceAndLogged();
+    void messageBodyIsLoggedOnceAndCut();
 };
 
 void TestMainForm::creationWritesItsStepsInOrder() {
@@ -718,6 +719,25 @@ void TestMainForm::failedSaveIsToldOnceAndLogged() {
     QCOMPARE(saved.error, QString());
     QVERIFY(saved.root.Owner().Item(1)->AutoRespond().AutoRespond_Enabled());
     QCOMPARE(told(), 1);
+}
+
+// A chat message of any size is one trace line, cut, and its body is not written a second time by the
+// raw notification's line.
+void TestMainForm::messageBodyIsLoggedOnceAndCut() {
+    TMainFormFixture fixture;
+    fixture.Connect();
+    const QByteArray body = "start " + QByteArray(100000, 'x');
+    fixture.Notify("CHATMESSAGE 77 BODY " + body);
+    QFile log(fixture.LogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QCOMPARE(text.count("start xxx"), 1);
+    QVERIFY(
+        text.contains(" : SkypeControl1CopyData: CHATMESSAGE 77 BODY (100006 bytes, in the next line)\r\n"));
+    const QByteArray line = "SkypeControl1ChatMsgInfo:  ChatMsgID: 77  ChatMsgProperty: BODY   data: ";
+    const qsizetype cut = 100006 - (TTraceLog::MaxMessageChars - line.size());
+    QVERIFY(text.contains(" ... (" + QByteArray::number(cut) + " more characters)\r\n"));
+    QVERIFY(text.size() < 3 * TTraceLog::MaxMessageChars);
 }
 
 QTEST_MAIN(TestMainForm)

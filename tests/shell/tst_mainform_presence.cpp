@@ -4,6 +4,7 @@
 
 #include "MainFormFixture.h"
 #include "PresenceServerProcess.h"
+#include "RecordingPresenceServer.h"
 
 #include "presence/WebPresencePage.h"
 #include "shell/PageKit.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void unreachableServerNotice();
     void closingPublishesOnlyOffline();
     void closingShowsNoNotice();
+    void missedCallStormPublishesTheLatestStatus();
 };
 
 void TestMainFormPresence::skypeStatusReachesServerAndPage_data() {
@@ -230,6 +232,40 @@ void TestMainFormPresence::closingShowsNoNotice() {
     QVERIFY(fixture.notices.isEmpty());
     // The offline code still went through the relay.
     QVERIFY(fixture.transport.SentTexts().contains(RelayMessage));
+}
+
+// 1,000 missed calls, then a status change: the server gets the first update and the latest one, never
+// an older status after a newer one; no thread is started per request, and the records of the ended
+// calls go once their grace time is over.
+void TestMainFormPresence::missedCallStormPublishesTheLatestStatus() {
+    TRecordingPresenceServer recorder;
+    TMainFormFixture fixture(Alice());
+    SignIn(fixture);
+    fixture.transport.autoReply = [](const QByteArray &command) -> QList<QByteArray> {
+        if (command == "GET USERSTATUS") return {"USERSTATUS ONLINE"};
+        const QList<QByteArray> words = command.split(' ');
+        if (words.size() == 4 && words[1] == "CALL" && words[3] == "PARTNER_HANDLE")
+            return {"CALL " + words[2] + " PARTNER_HANDLE bob"};
+        return {};
+    };
+    const int threadsBefore = TRecordingPresenceServer::ThreadCount();
+    for (int id = 1; id <= 1000; ++id) {
+        fixture.Notify("CALL " + QByteArray::number(id) + " STATUS RINGING");
+        fixture.Notify("CALL " + QByteArray::number(id) + " STATUS MISSED");
+    }
+    fixture.Notify("USERSTATUS AWAY");
+    const int newThreads = TRecordingPresenceServer::ThreadCount() - threadsBefore;
+    QVERIFY2(newThreads <= 2, qPrintable(QString::number(newThreads)));
+    QVERIFY(fixture.form->Presence.PendingUpdates() <= 2);
+    QVERIFY(QTest::qWaitFor([&] { return fixture.form->Presence.PendingUpdates() == 0; }, 20000));
+    QCOMPARE(recorder.codes, (QList<int>{1, 3}));
+    QCOMPARE(fixture.form->ElTabPresence->JvLblShowCurrentPresence->Text(), QStringLiteral("Away"));
+
+    const TXMLCallStackType calls = fixture.settings.WorkingDocument().CallStack();
+    QCOMPARE(calls.Count(), 1000);
+    fixture.clock.Advance(TCallTracker::EndedRecordGraceMs);
+    fixture.Notify("CALL 1001 STATUS RINGING");
+    QCOMPARE(calls.Count(), 1);
 }
 
 QTEST_MAIN(TestMainFormPresence)

@@ -132,6 +132,20 @@ private Q_SLOTS:
             << QString::fromUtf16(u"\t\x1b[2J\0!", 7) << QStringLiteral("\\t\\x1b[2J\\x00!");
         QTest::newRow("other line ends")
             << QString::fromUtf16(u"\x85\u2028\u2029") << QStringLiteral("\\x85\\u2028\\u2029");
+        // Each of these would make the rest of the line read in another order, or hide text.
+        QTest::newRow("bidi embeddings and overrides")
+            << QString::fromUtf16(u"a\u202ab\u202bc\u202cd\u202ee\u202d")
+            << QStringLiteral("a\\u202ab\\u202bc\\u202cd\\u202ee\\u202d");
+        QTest::newRow("bidi isolates") << QString::fromUtf16(u"\u2066x\u2067y\u2068z\u2069")
+                                       << QStringLiteral("\\u2066x\\u2067y\\u2068z\\u2069");
+        QTest::newRow("marks and byte order mark") << QString::fromUtf16(u"\u200eL\u200fR\ufeffB\u061cA")
+                                                   << QStringLiteral("\\u200eL\\u200fR\\ufeffB\\u061cA");
+        QTest::newRow("zero width space, soft hyphen")
+            << QString::fromUtf16(u"pay\u200bpal\xad") << QStringLiteral("pay\\u200bpal\\xad");
+        QTest::newRow("tag characters beyond 16 bits")
+            << QString::fromUtf16(u"hi\U000e0041\U000e0042") << QStringLiteral("hi\\U000e0041\\U000e0042");
+        QTest::newRow("emoji beyond 16 bits stays")
+            << QString::fromUtf16(u"ok \U0001f600") << QString::fromUtf16(u"ok \U0001f600");
     }
     void valuesCannotBreakTheLine() {
         QFETCH(QString, value);
@@ -144,6 +158,65 @@ private Q_SLOTS:
         const QList<QByteArray> lines = Read(log.LogFilePath()).split('\n');
         QCOMPARE(lines.size(), 2); // one line and the empty rest after its end
         QVERIFY(lines[0].endsWith(" : AcceptWebCommand: " + shown.toLocal8Bit() + '\r'));
+    }
+
+    // Addresses keep their user and host, never their password.
+    void passwordsAreNotLogged_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("user and password") << QStringLiteral("[URLSYNC]http://user:secret@host/page")
+                                           << QStringLiteral("[URLSYNC]http://user:***@host/page");
+        QTest::newRow("no path, port") << QStringLiteral("https://bob:pw@example.org:8080")
+                                       << QStringLiteral("https://bob:***@example.org:8080");
+        QTest::newRow("password with @ and :")
+            << QStringLiteral("ftp://u:p@ss:w@rd@host/x") << QStringLiteral("ftp://u:***@host/x");
+        QTest::newRow("two addresses") << QStringLiteral("from http://a:1@h1/ to http://b:2@h2?q=x:y@z")
+                                       << QStringLiteral("from http://a:***@h1/ to http://b:***@h2?q=x:y@z");
+        QTest::newRow("user without password")
+            << QStringLiteral("http://user@host/") << QStringLiteral("http://user@host/");
+        QTest::newRow("@ only after the authority")
+            << QStringLiteral("http://host:80/a:b@c") << QStringLiteral("http://host:80/a:b@c");
+        QTest::newRow("not an address")
+            << QStringLiteral("time 10:00 me@x") << QStringLiteral("time 10:00 me@x");
+    }
+    void passwordsAreNotLogged() {
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        TMemoryLogSwitch sw(true);
+        TTraceLog log(sw, dir.filePath(QStringLiteral("Debug.log")));
+        log.WriteLog(QStringLiteral("Browser sync: ") + value);
+        QVERIFY(Read(log.LogFilePath()).endsWith(" : Browser sync: " + shown.toUtf8() + "\r\n"));
+    }
+
+    // A long message keeps its start and says how much was cut; the line stays one line.
+    void longMessageIsCut_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        const int max = int(TTraceLog::MaxMessageChars);
+        QTest::newRow("at the limit") << QString(max, QLatin1Char('a')) << QString(max, QLatin1Char('a'));
+        QTest::newRow("100,000 characters")
+            << QString(100000, QLatin1Char('b'))
+            << QString(max, QLatin1Char('b')) + QStringLiteral(" ... (%1 more characters)").arg(100000 - max);
+        // The cut never splits a character beyond 16 bits, and escapes come after the cut.
+        QTest::newRow("cut at a surrogate pair")
+            << QString(max - 1, QLatin1Char('c')) + QString::fromUtf16(u"\U0001f600\n") + QString(10, 'd')
+            << QString(max - 1, QLatin1Char('c')) + QStringLiteral(" ... (13 more characters)");
+        QTest::newRow("escaped after the cut")
+            << QString(max - 1, QLatin1Char('e')) + QStringLiteral("\nxyz")
+            << QString(max - 1, QLatin1Char('e')) + QStringLiteral("\\n ... (3 more characters)");
+    }
+    void longMessageIsCut() {
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QCOMPARE(TTraceLog::LineText(value), shown);
+        QTemporaryDir dir;
+        TMemoryLogSwitch sw(true);
+        TTraceLog log(sw, dir.filePath(QStringLiteral("Debug.log")));
+        log.WriteLog(value);
+        const QList<QByteArray> lines = Read(log.LogFilePath()).split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].endsWith(" : " + shown.toUtf8() + '\r'));
     }
 
     void failedWriteStopsTheLogNotTheProgram() {

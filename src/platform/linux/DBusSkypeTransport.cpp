@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace {
 constexpr const char *SkypePath = "/com/Skype";
 constexpr const char *SkypeInterface = "com.Skype.API";
@@ -38,7 +40,11 @@ private:
 
 TDBusSkypeTransport::TDBusSkypeTransport(const QByteArray &appName, const QDBusConnection &bus,
                                          QObject *parent)
-    : QObject(parent), AppName(appName), Bus(bus) {}
+    : QObject(parent), GiveBackMemory([] { malloc_trim(0); }), AppName(appName), Bus(bus) {
+    QuietTimer.setSingleShot(true);
+    QuietTimer.setInterval(QuietPeriodMs);
+    connect(&QuietTimer, &QTimer::timeout, this, &TDBusSkypeTransport::QuietCheck);
+}
 
 TDBusSkypeTransport::~TDBusSkypeTransport() {
     if (Registered) Bus.unregisterObject(ClientPath);
@@ -113,7 +119,25 @@ void TDBusSkypeTransport::Notified(const QString &sender, const QString &text) {
         if (call.Watcher->isFinished()) TakeNameAnswer(call.Watcher);
     // Skype forgets the programs it let in when its user logs out; the next user is asked anew.
     if (text == QLatin1String("CONNSTATUS LOGGEDOUT") && sender == AttachedOwner) AttachedOwner.clear();
+    CountNotification();
     if (CopyData) CopyData(sender, text.toUtf8());
+}
+
+void TDBusSkypeTransport::CountNotification() {
+    ++NotifiedSinceCheck;
+    ++NotifiedSinceGiveBack;
+    if (!QuietTimer.isActive()) QuietTimer.start();
+}
+
+void TDBusSkypeTransport::QuietCheck() {
+    if (NotifiedSinceCheck > 0) {
+        NotifiedSinceCheck = 0;
+        QuietTimer.start();
+        return;
+    }
+    // A quiet period: any burst before it has been drained.
+    if (NotifiedSinceGiveBack >= GiveBackAfterNotifications && GiveBackMemory) GiveBackMemory();
+    NotifiedSinceGiveBack = 0;
 }
 
 void TDBusSkypeTransport::OwnerChanged(const QString &oldOwner, const QString &newOwner) {

@@ -10,6 +10,9 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QTimer>
+
+#include <functional>
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
@@ -38,6 +41,15 @@ public:
     int SendTimeLimit() const { return SendTimeLimitMs; }
     bool AttachNamesApplication() const override { return true; }
 
+    // A burst of notifications (a client syncing its contacts at login sends thousands) passes through
+    // the bus thread's queue; the allocator keeps what the burst freed, often for the rest of the run.
+    // Once at least this many notifications came and then none for two quiet periods, the memory is
+    // given back.
+    static constexpr int GiveBackAfterNotifications = 1000;
+    static constexpr int QuietPeriodMs = 250;
+    // Gives freed memory back to the system (malloc_trim); a test may count the calls instead.
+    std::function<void()> GiveBackMemory;
+
 private:
     friend class TDBusNotifyReceiver;
     void Notified(const QString &sender, const QString &text);
@@ -46,6 +58,8 @@ private:
     void NameAnswered(const QString &sender, const QString &answer);
     void Report(const TSkypeWindow &sender, quint32 status);
     bool AskingOwner() const;
+    void CountNotification();
+    void QuietCheck();
 
     struct TNameCall {
         QDBusPendingCallWatcher *Watcher;
@@ -62,4 +76,7 @@ private:
     QString AttachedOwner;
     int SendTimeLimitMs = DefaultSendTimeLimitMs;
     bool Registered = false;
+    QTimer QuietTimer;
+    int NotifiedSinceCheck = 0;    // since the quiet timer last looked
+    int NotifiedSinceGiveBack = 0; // since the last quiet period
 };

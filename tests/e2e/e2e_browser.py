@@ -100,23 +100,61 @@ def find_text(part):
     return find_accessible(orvi_application(), lambda a: part in (a.name or ""))
 
 
+def answer_box(s, text, button):
+    """Clicks a button of the message box that shows the text, once it is on the screen."""
+    import pyatspi
+    from orvi_e2e import find_accessible
+    label = wait_for(lambda: find_text(text), 20, step=0.25)
+    if not check(label is not None, f"a box says: {text}"):
+        return False
+    item = find_accessible(label.parent, lambda a: a.name == button and a.getRoleName() == "push button")
+    if item is None:
+        return False
+    box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                    "click", "1"], env=s.env)
+    return wait_for(lambda: find_text(text) is None, 20, step=0.25)
+
+
 def hand_over(s, command, question, answer, then_ok=None):
     """A second copy hands the command over; the running copy asks, and the user answers."""
     second = subprocess.run(s.orvi_argv(command), env=s.env, timeout=20, capture_output=True)
     check(second.returncode == 0, f"the second copy with {command} ends by itself")
-    check(wait_for(lambda: find_text(question), 20, step=0.25) is not None, f"the running copy asks: {question}")
-    check(press(s, answer), f"the user answers {answer}")
+    check(answer_box(s, question, answer), f"the user answers {answer}")
     if then_ok:
-        check(wait_for(lambda: find_text(then_ok), 20, step=0.25) is not None, f"then it says: {then_ok}")
-        check(press(s, "OK"), "the user presses OK")
+        check(answer_box(s, then_ok, "OK"), "the user presses OK on the summary")
+
+
+def extents(name):
+    """Where a control named so is on the screen: (x, y, width, height), or None."""
+    import pyatspi
+    item = wait_for(lambda: find_named(name), 20, step=0.25)
+    if item is None:
+        return None
+    box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (box.x, box.y, box.width, box.height) if box.width > 0 and box.height > 0 else None
+
+
+def click_at(s, x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=s.env)
 
 
 def go_to(s, address):
-    """Types an address into the address box and presses Enter, as a user does."""
-    check(press(s, "Address"), "the address box is clicked")
+    """Types an address into the address box (left of Go) and presses Enter, as a user does."""
+    go = extents("Go")
+    if not check(go is not None, "the Go button is on the screen"):
+        return False
+    click_at(s, go[0] - 100, go[1] + go[3] // 2)
     subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace", "type", "--delay", "20", address], env=s.env)
     subprocess.run(["xdotool", "key", "Return"], env=s.env)
     return wait_for(lambda: f"Browser: navigate complete: {address}" in s.log(), 60)
+
+
+def click_page(s):
+    """Clicks the page shown, well below the browser's toolbars."""
+    toolbar = extents("Help organize the Skype community")
+    if check(toolbar is not None, "the browser's toolbar is on the screen"):
+        click_at(s, toolbar[0] + 20, toolbar[1] + toolbar[3] + 120)
 
 
 def page_commands(s, orvi, site):
@@ -140,8 +178,7 @@ def page_commands(s, orvi, site):
 
     # A command link the user clicks in the page runs as from the command line.
     check(go_to(s, f"{site.url}/command.html"), "the page with a command link is shown")
-    screen_centre = ["xdotool", "mousemove", "512", "500", "click", "1"]
-    subprocess.run(screen_centre, env=s.env)
+    click_page(s)
     check(wait_for(lambda: "OPEN IM bob hello from a link" in s.commands(), 20),
           "the clicked link opens the IM window in skypesim")
     # A script that follows a command link by itself is dropped.
@@ -175,6 +212,9 @@ def browse(s, site):
     check(wait_for(lambda: "/" in site.requested, 60), "the embedded browser asks the loopback site for its page")
     check(wait_for(lambda: f"Browser: navigate complete: {site.url}/" in s.log(), 60),
           "the embedded browser finished loading the loopback page")
+    with open(s.stderr_path, encoding="utf-8", errors="replace") as f:
+        errors = f.read()
+    check("initialized from a plugin" not in errors, "the web engine starts without its plugin warning")
     close_help_screen(s)
     time.sleep(3)  # the page is drawn
     loaded = resident_kib(orvi.pid)
@@ -188,9 +228,6 @@ def browse(s, site):
     check(wait_for(lambda: "OPEN IM bob " in s.commands(), 20),
           "the running copy opens the IM window in skypesim (OPEN IM bob)")
     page_commands(s, orvi, site)
-    with open(s.stderr_path, encoding="utf-8", errors="replace") as f:
-        errors = f.read()
-    check("initialized from a plugin" not in errors, "the web engine starts without its plugin warning")
 
 
 def run(s):

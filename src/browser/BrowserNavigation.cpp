@@ -57,7 +57,8 @@ void TBrowserNavigation::ConnectView() {
     };
     view->OnCommandLink = [this](const QString &command) { CallHook(Hooks.ForeignAddress, command); };
     view->OnCommandRefused = [this](const QString &what) {
-        log.WriteLog(QStringLiteral("Browser: page command dropped, not the user's click on a link: ") + what);
+        log.WriteLog(QStringLiteral("Browser: page command dropped, not the user's click on a link: ") +
+                     what);
     };
 }
 

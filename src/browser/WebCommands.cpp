@@ -182,14 +182,15 @@ void TWebCommands::SendImTo(const QStringList &arguments) {
         }
     }
     const QString quoted = QStringLiteral("\n    \"%1\"").arg(message);
-    QStringList lines{sent.isEmpty()
-                          ? QStringLiteral("The following message was not sent:") + quoted
-                          : QStringLiteral("The following message was sent to Skype user:  ") + Listed(sent) + quoted};
+    QStringList lines{sent.isEmpty() ? QStringLiteral("The following message was not sent:") + quoted
+                                     : QStringLiteral("The following message was sent to Skype user:  ") +
+                                           Listed(sent) + quoted};
     if (!held.isEmpty())
         lines.append(QStringLiteral("Not sent again to: %1 (the same message went to them moments ago)")
                          .arg(Listed(held)));
     if (!failed.isEmpty())
-        lines.append(QStringLiteral("Sending failed to: %1 (Skype did not take the message)").arg(Listed(failed)));
+        lines.append(
+            QStringLiteral("Sending failed to: %1 (Skype did not take the message)").arg(Listed(failed)));
     if (users.size() < names.size()) lines.append(QStringLiteral("Not sent to yourself."));
     prompts.Inform(Caption(), lines.join(QLatin1Char('\n')),
                    failed.isEmpty() ? TPrompts::TIcon::Information : TPrompts::TIcon::Warning);

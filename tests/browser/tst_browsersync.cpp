@@ -443,7 +443,7 @@ void TestBrowserSync::declinedInvitationIsTold() {
     asked.Begin(Inviting, "bob");
     TOpenQuestion question;
     TBrowserSync sync{asked.f.settings, asked.f.state, asked.f.contacts, asked.f.sentMessages,
-                      asked.browsing, question, asked.f.log};
+                      asked.browsing,   question,      asked.f.log};
     sync.AssignTo(asked.f.responder.Sync);
     question.whileOpen = [&] { asked.f.Receive("bob", "[URLSYNCTerminate]bob"); };
     asked.f.Receive("carol", "[URLSYNCInvite]carol");

@@ -129,9 +129,10 @@ void TestWebCommands::commands_data() {
     QTest::newRow("sendimto text decoded, markup shown as written")
         << "SENDIMTO://bob~hello%20there <font color=white>x<%2Ffont>/" << true
         << QStringList{"MESSAGE bob hello there <font color=white>x</font>"}
-        << "confirm: A web page asks to send this message to bob:\n\n\"hello there <font color=white>x</font>\"";
-    QTest::newRow("imto text decoded") << "IMTO://bob~hi%20you/" << false << QStringList{"OPEN IM bob hi you"}
-                                       << noAsk;
+        << "confirm: A web page asks to send this message to bob:\n\n\"hello there <font "
+           "color=white>x</font>\"";
+    QTest::newRow("imto text decoded")
+        << "IMTO://bob~hi%20you/" << false << QStringList{"OPEN IM bob hi you"} << noAsk;
     QTest::newRow("file to a stranger") << "OPENFILETRANSFER://stranger/" << false << QStringList{}
                                         << "inform: You can only send files to people in your contact list.";
     QTest::newRow("file to contacts")
@@ -229,9 +230,10 @@ void TestWebCommands::oneQuestionAtATime() {
 
 void TestWebCommands::clickIsTheCommandLine_data() {
     QTest::addColumn<QString>("text");
-    for (const char *text : {"IMTO://bob~hello/", "SENDIMTO://bob~carol~See%20you/", "SVMTO://bob/",
-                             "ADDCONTACT://x/", "CREATECHAT://bob~carol~Talk/", "CREATECONFCALL://bob~+15551234567/",
-                             "SKYPEPROFILE://bob/", "OPENFILETRANSFER://bob/", "IMTO://<b>/"})
+    for (const char *text :
+         {"IMTO://bob~hello/", "SENDIMTO://bob~carol~See%20you/", "SVMTO://bob/", "ADDCONTACT://x/",
+          "CREATECHAT://bob~carol~Talk/", "CREATECONFCALL://bob~+15551234567/", "SKYPEPROFILE://bob/",
+          "OPENFILETRANSFER://bob/", "IMTO://<b>/"})
         QTest::newRow(text) << QString::fromLatin1(text);
 }
 

@@ -22,7 +22,8 @@ QByteArray Page(const QByteArray &title, const QByteArray &script = {}) {
 QByteArray LinkPage(const QByteArray &href, const QByteArray &script = {}) {
     return "<html><body><a id='l' href='" + href +
            "' style='position:fixed;left:0;top:0;width:100%;height:100%;display:block'>command</a>"
-           "<script>" + script + "</script></body></html>";
+           "<script>" +
+           script + "</script></body></html>";
 }
 } // namespace
 
@@ -56,7 +57,8 @@ void TestWebEngineBrowser::init() {
     web.pages["/file.html"] = {Page("F", "location.href='file:///etc/hostname';")};
     // Pages that fire commands by themselves: the user clicks nothing.
     web.pages["/redirect.html"] = {Page("R", "location.href='IMTO://bob/';")};
-    web.pages["/later.html"] = {Page("T", "setTimeout(function () { location.href='SENDIMTO://bob~x/'; }, 50);")};
+    web.pages["/later.html"] = {
+        Page("T", "setTimeout(function () { location.href='SENDIMTO://bob~x/'; }, 50);")};
     web.pages["/synthetic.html"] = {LinkPage("ADDCONTACT://x/", "document.getElementById('l').click();")};
     web.pages["/link.html"] = {LinkPage("IMTO://bob~hello%20there/")};
     web.pages["/other-link.html"] = {LinkPage("CREATECONFCALL://&lt;b&gt;~bob/")};
@@ -128,8 +130,10 @@ void TestWebEngineBrowser::refusesLocalFilesScriptsAndDownloads() {
 void TestWebEngineBrowser::userClickOnACommandLinkIsHandedOn_data() {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("command");
-    QTest::newRow("text with an escape") << "/link.html" << "IMTO://bob~hello%20there/";
-    QTest::newRow("markup in a name") << "/other-link.html" << "CREATECONFCALL://<b>~bob/";
+    QTest::newRow("text with an escape") << "/link.html"
+                                         << "IMTO://bob~hello%20there/";
+    QTest::newRow("markup in a name") << "/other-link.html"
+                                      << "CREATECONFCALL://<b>~bob/";
 }
 
 // The link's text as the page wrote it, as a command line would give it.

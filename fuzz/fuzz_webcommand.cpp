@@ -65,7 +65,7 @@ struct TWorld {
         skype.OnCopyData = [this](const QByteArray &raw) { commands.RawMessage(raw); };
         commands.SendMessageOnce = [this](const QByteArray &user, const QString &text, int) {
             skype.SendIM(user, text.toUtf8());
-            return true;
+            return TSentMessages::TResult::Sent;
         };
         state.SkypeConnected = true;
     }

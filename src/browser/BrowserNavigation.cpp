@@ -55,7 +55,11 @@ void TBrowserNavigation::ConnectView() {
         if (command == TBrowserView::CommandForward || command == TBrowserView::CommandBack)
             CallHook(Hooks.EnableCommand, command, enable);
     };
-    view->OnForeignLink = [this](const QUrl &url) { CallHook(Hooks.ForeignAddress, url.toString()); };
+    view->OnCommandLink = [this](const QString &command) { CallHook(Hooks.ForeignAddress, command); };
+    view->OnCommandRefused = [this](const QString &what) {
+        log.WriteLog(QStringLiteral("Browser: page command dropped, not the user's click on a link: ") +
+                     what);
+    };
 }
 
 QString TBrowserNavigation::LocationURL() const {

@@ -127,6 +127,7 @@ void TBrowserPage::BuildNavigationBar() {
 
     TBXCmbAddress = new TAddressBox(tbNavigation, [this] { Q_EMIT AddressAccepted(); });
     TBXCmbAddress->setObjectName(QStringLiteral("TBXCmbAddress"));
+    TBXCmbAddress->setAccessibleName(tr("Address"));
     TBXCmbAddress->setMinimumWidth(AddressMinimumWidth);
     TBXCmbAddress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 

@@ -264,8 +264,16 @@ bool TBrowserSync::HandleSyncTerminate(const TSyncMessage &message) {
     if (!StartsWithMarker(message.body, TerminateMarker)) return false;
     if (!FirstJudgement(message)) return true;
     if (state.SyncState != TSyncState::Idle && IsPartner(message.sender)) {
-        log.WriteLog(QStringLiteral("Browser sync: %1 ended the session").arg(Name(message.sender)));
+        const bool declined = state.SyncState == TSyncState::Inviting;
+        log.WriteLog(QStringLiteral("Browser sync: %1 %2")
+                         .arg(Name(message.sender), declined ? QStringLiteral("declined the invitation")
+                                                             : QStringLiteral("ended the session")));
         SetState(TSyncState::Idle);
+        // The user waits for the answer; an invitation question of another inviter stays the only one.
+        if (declined && askedInviter.isEmpty())
+            prompts.Inform(Caption, Name(message.sender) +
+                                        QStringLiteral(" declined your invitation to a Synchronized "
+                                                       "browser session."));
     } else if (!askedInviter.isEmpty() && SameText(Name(message.sender), Name(askedInviter))) {
         log.WriteLog(QStringLiteral("Browser sync: %1 withdrew the invitation").arg(Name(message.sender)));
         invitationWithdrawn = true;

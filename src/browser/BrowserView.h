@@ -26,8 +26,12 @@ public:
     std::function<void(const QUrl &url)> OnNavigateComplete;
     // Going forward (CommandForward) or back (CommandBack) became possible or impossible.
     std::function<void(int command, bool enable)> OnCommandStateChange;
-    // A link to an address the view does not open itself (a page command, say) was followed.
-    std::function<void(const QUrl &url)> OnForeignLink;
+    // The user clicked a page command's link in the page itself: the link's text as the page wrote
+    // it ("IMTO://bob~hello/"; such a text is often no valid URL).
+    std::function<void(const QString &command)> OnCommandLink;
+    // A page command that was not the user's click on a link of the page (a script, a frame, an
+    // image): what it was, for the log. It is never run.
+    std::function<void(const QString &what)> OnCommandRefused;
     // An address a page tried to open in a new window; the program opens it in the default browser.
     std::function<void(const QUrl &url)> OnNewWindowLink;
     // A download the page started and the view cancelled.

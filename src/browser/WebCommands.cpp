@@ -8,6 +8,9 @@
 #include "skype/SkypeControl.h"
 #include "skype/SkypeNames.h"
 
+#include <QScopedValueRollback>
+#include <QUrl>
+
 namespace {
 constexpr int SendImHoldSeconds = 10;
 
@@ -54,6 +57,10 @@ QString PlainCommandText(const QString &text) {
     return plain;
 }
 
+QString DecodedArgument(const QString &argument) {
+    return QUrl::fromPercentEncoding(argument.toUtf8());
+}
+
 TWebCommands::TWebCommands(TSkypeControl &skype, TSettingsStore &settings, const TSharedState &state,
                            TContactBook &contacts, TPrompts &prompts, TTraceLog &log)
     : skype(skype), settings(settings), state(state), contacts(contacts), prompts(prompts), log(log) {}
@@ -64,6 +71,10 @@ QString TWebCommands::Caption() {
 
 void TWebCommands::AcceptWebCommand(const QString &text) {
     Guarded(log, [&] {
+        if (executing) {
+            log.WriteLog(QStringLiteral("Web command dropped: a question about another one is open"));
+            return;
+        }
         WebCommands = ParseWebCommand(text);
         if (state.SkypeConnected) return ExecuteWebCommands();
         // Attached means running; a client of another process name must not be started twice. A text
@@ -80,8 +91,12 @@ void TWebCommands::Pong() {
 void TWebCommands::ExecuteWebCommands() {
     // Taken off the list first: a refused or unknown command must not run again at the next attachment.
     const QStringList command = std::exchange(WebCommands, {});
-    if (command.size() < 2) return;
-    Guarded(log, [&] { Execute(command.first().toUpper(), command.mid(1)); });
+    if (command.size() < 2 || executing) return;
+    QStringList arguments;
+    for (const QString &argument : command.mid(1))
+        arguments.append(DecodedArgument(argument));
+    const QScopedValueRollback<bool> busy(executing, true);
+    Guarded(log, [&] { Execute(command.first().toUpper(), arguments); });
 }
 
 void TWebCommands::Execute(const QString &word, const QStringList &arguments) {
@@ -120,7 +135,7 @@ bool TWebCommands::OtherUsers(const QStringList &names, QList<QByteArray> &users
     for (const QString &name : names) {
         const QByteArray user = SkypeName(name);
         if (IsCurrentUser(user)) continue;
-        const QString problem = CommandNameProblem(user, TNameUse::Joined);
+        const QString problem = CommandNameProblem(user, TNameUse::FromPage);
         if (!problem.isEmpty()) {
             Warn(QStringLiteral("This web button names a Skype user that cannot be used (%1).").arg(problem));
             return false;
@@ -150,15 +165,35 @@ void TWebCommands::SendImTo(const QStringList &arguments) {
         return;
     QList<QByteArray> sent;
     QList<QByteArray> held;
-    for (const QByteArray &user : users)
-        (SendMessageOnce && SendMessageOnce(user, message, SendImHoldSeconds) ? sent : held).append(user);
-    QStringList lines{QStringLiteral("Message: \"%1\"").arg(message)};
-    if (!sent.isEmpty()) lines.append(QStringLiteral("Sent to: %1").arg(Listed(sent)));
+    QList<QByteArray> failed;
+    for (const QByteArray &user : users) {
+        switch (SendMessageOnce ? SendMessageOnce(user, message, SendImHoldSeconds)
+                                : TSentMessages::TResult::Failed) {
+        case TSentMessages::TResult::Sent:
+            sent.append(user);
+            break;
+        case TSentMessages::TResult::Held:
+            held.append(user);
+            break;
+        case TSentMessages::TResult::Refused:
+        case TSentMessages::TResult::Failed:
+            failed.append(user);
+            break;
+        }
+    }
+    const QString quoted = QStringLiteral("\n    \"%1\"").arg(message);
+    QStringList lines{sent.isEmpty() ? QStringLiteral("The following message was not sent:") + quoted
+                                     : QStringLiteral("The following message was sent to Skype user:  ") +
+                                           Listed(sent) + quoted};
     if (!held.isEmpty())
         lines.append(QStringLiteral("Not sent again to: %1 (the same message went to them moments ago)")
                          .arg(Listed(held)));
+    if (!failed.isEmpty())
+        lines.append(
+            QStringLiteral("Sending failed to: %1 (Skype did not take the message)").arg(Listed(failed)));
     if (users.size() < names.size()) lines.append(QStringLiteral("Not sent to yourself."));
-    prompts.Inform(Caption(), lines.join(QStringLiteral("\n")), TPrompts::TIcon::Information);
+    prompts.Inform(Caption(), lines.join(QLatin1Char('\n')),
+                   failed.isEmpty() ? TPrompts::TIcon::Information : TPrompts::TIcon::Warning);
 }
 
 void TWebCommands::VoicemailTo(const QStringList &arguments) {

@@ -5,6 +5,8 @@
 // call, records sound or adds people to a chat is shown to the user and confirmed first, and every
 // name goes into a command only through the name check.
 
+#include "autorespond/SentMessages.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -25,13 +27,17 @@ QStringList ParseWebCommand(const QString &text);
 // Message and topic texts from a page, with their control characters (line breaks included) removed.
 QString PlainCommandText(const QString &text);
 
+// An argument as the page meant it: browsers hand links over percent-encoded ("hello%20there").
+QString DecodedArgument(const QString &argument);
+
 class TWebCommands {
 public:
     TWebCommands(TSkypeControl &skype, TSettingsStore &settings, const TSharedState &state,
                  TContactBook &contacts, TPrompts &prompts, TTraceLog &log);
 
-    // Sends a message unless the same one went to the same user within the hold; whether it went.
-    std::function<bool(const QByteArray &user, const QString &text, int holdSeconds)> SendMessageOnce;
+    // Sends a message unless the same one went to the same user within the hold.
+    std::function<TSentMessages::TResult(const QByteArray &user, const QString &text, int holdSeconds)>
+        SendMessageOnce;
     std::function<void()> StartAttachCycle;
     // The Skype client's process is looked for and, when missing, started.
     std::function<void()> StartSkypeIfNotRunning;
@@ -42,6 +48,8 @@ public:
     // The command waiting for the connection: the word, then the arguments.
     QStringList WebCommands;
 
+    // A command that arrives while a question about another one is open is logged and dropped, so
+    // that a page or a crowd of second copies cannot pile questions up.
     void AcceptWebCommand(const QString &text);
     // Runs the waiting command, if any; the list is empty afterwards, whatever the outcome.
     void ExecuteWebCommands();
@@ -73,6 +81,7 @@ private:
     TPrompts &prompts;
     TTraceLog &log;
 
+    bool executing = false;
     bool awaitingChatReply = false;
     QByteArray createdChat;
 };

@@ -2,13 +2,14 @@
 
 #include "browser/WebCommandWords.h"
 
-#include <QCoreApplication>
-#include <QOpenGLContext>
+#include <QRandomGenerator>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -18,35 +19,78 @@
 
 #include <utility>
 
-// Exported by QtGui for this purpose; its declaration lives in a private header.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
-
 namespace {
 bool IsWebScheme(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+QString Described(const QUrl &url) {
+    return url.isValid() ? url.toString() : QStringLiteral("(no valid address: %1)").arg(url.errorString());
+}
+
+// Runs in the main frame in a world of its own, which the page's scripts can neither see nor reach.
+// The user's own click (a trusted event) on a page command's link becomes a navigation to
+// "<word>:<secret>/<the link's text, percent-encoded>": the secret proves the click, and the encoded
+// text survives as a valid address ("IMTO://bob~hello/" does not: "~" is no host character).
+QString CommandClickScript(const QString &secret) {
+    QStringList words;
+    for (const QString &word : WebCommandWords())
+        words.append(QLatin1Char('"') + word.toLower() + QLatin1Char('"'));
+    return QStringLiteral(R"JS((function () {
+    const words = [%1];
+    const secret = "%2";
+    window.addEventListener("click", function (event) {
+        if (!event.isTrusted || event.button !== 0 || !(event.target instanceof Element)) return;
+        const link = event.target.closest("a[href]");
+        if (!link) return;
+        const text = link.getAttribute("href").trim();
+        const word = text.slice(0, Math.max(0, text.indexOf(":"))).toLowerCase();
+        if (!words.includes(word)) return;
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        window.location.href = word + ":" + secret + "/" + encodeURIComponent(text);
+    }, true);
+})();)JS")
+        .arg(words.join(QLatin1Char(',')), secret);
+}
+
 // A page that takes nothing on trust.
 class TCautiousPage final : public QWebEnginePage {
 public:
     TCautiousPage(QWebEngineProfile *profile, TWebEngineBrowser *browser)
-        : QWebEnginePage(profile, browser), browser(browser) {
+        : QWebEnginePage(profile, browser), browser(browser),
+          secret(QString::number(QRandomGenerator::system()->generate64(), 36) +
+                 QString::number(QRandomGenerator::system()->generate64(), 36)) {
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl &origin, QWebEnginePage::Feature feature) {
                     setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
                 });
         connect(this, &QWebEnginePage::fullScreenRequested, this,
                 [](QWebEngineFullScreenRequest request) { request.reject(); });
+        QWebEngineScript clicks;
+        clicks.setName(QStringLiteral("orvi-command-clicks"));
+        clicks.setSourceCode(CommandClickScript(secret));
+        clicks.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        clicks.setWorldId(QWebEngineScript::ApplicationWorld);
+        clicks.setRunsOnSubFrames(false);
+        scripts().insert(clicks);
     }
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override {
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override {
         if (IsWebScheme(url)) return true;
         // The blank page of a frame is harmless; anything else of another scheme is never loaded.
         if (!isMainFrame && url.toString() == QLatin1String("about:blank")) return true;
-        // A page command goes to the program, which asks the user where it must; nothing else loads.
-        if (IsWebCommandScheme(url.scheme()) && browser->OnForeignLink) browser->OnForeignLink(url);
+        if (!IsWebCommandScheme(url.scheme())) return false;
+        // A page command runs only from the user's click on a link of the page itself, which the
+        // click script turned into an address with the secret; anything else is dropped.
+        const QString prefix = secret + QLatin1Char('/');
+        if (isMainFrame && type == NavigationTypeLinkClicked && url.path().startsWith(prefix)) {
+            if (browser->OnCommandLink) browser->OnCommandLink(url.path().mid(prefix.size()));
+        } else if (browser->OnCommandRefused) {
+            browser->OnCommandRefused(Described(url));
+        }
         return false;
     }
 
@@ -63,10 +107,11 @@ protected:
 
 private:
     TWebEngineBrowser *browser;
+    const QString secret;
 };
 
-// A page command that reaches the network layer (a link the page followed by itself) is answered
-// "denied" and handed on in the same way.
+// A page command that reaches the network layer (an image, a frame, a script's request) is no click
+// of the user's: answered "denied" and dropped.
 class TWebCommandCatcher final : public QWebEngineUrlSchemeHandler {
 public:
     explicit TWebCommandCatcher(TWebEngineBrowser *browser)
@@ -74,7 +119,7 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override {
         const QUrl url = job->requestUrl();
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        if (browser->OnForeignLink) browser->OnForeignLink(url);
+        if (browser->OnCommandRefused) browser->OnCommandRefused(Described(url));
     }
 
 private:
@@ -92,15 +137,6 @@ void TWebEngineBrowser::PrepareEngine() {
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
         QWebEngineUrlScheme::registerScheme(scheme);
     }
-    // The engine draws through a graphics context shared with the windows. Asked for at start-up
-    // (Qt::AA_ShareOpenGLContexts), it would load the OpenGL drivers into every run, browsing or not;
-    // made here, only a run that browses pays for it.
-    if (!QOpenGLContext::globalShareContext()) {
-        auto *shared = new QOpenGLContext(qApp);
-        shared->create();
-        qt_gl_set_global_share_context(shared);
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))

@@ -4,7 +4,9 @@
 // libraries alone would more than triple the memory of a program that never browses. It is a cautious
 // browser: an off-the-record profile, no camera, microphone, location or notification permission,
 // no downloads, no windows opened by pages (their links go to the default browser), and only http
-// and https addresses; a link of another scheme (a page command) is handed on, never opened.
+// and https addresses. A page command's link is never opened: the user's own click on one in the
+// page itself is handed on; a page command from anywhere else (a script, a frame, an image) is
+// reported and dropped.
 
 #include "browser/BrowserView.h"
 

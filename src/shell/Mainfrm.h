@@ -271,7 +271,6 @@ private:
     // Browsing (MainfrmBrowser.cpp): the page's controls, the menu links and the view made when needed.
     void ConnectBrowser(const TMainFormServices &services);
     void ConnectBrowserSync(TPrompts &prompts);
-    bool SendPageMessage(const QByteArray &user, const QString &text, int holdSeconds);
     TBrowserView *MakeWebBrowser();
     void ElTabOrviCommunityShow();
     // Session view.

@@ -15,10 +15,28 @@
 #include <QDesktopServices>
 #include <QLibrary>
 #include <QLineEdit>
+#include <QOpenGLContext>
 #include <QTabWidget>
 #include <QToolButton>
 
-#include <algorithm>
+// Exported by QtGui for this purpose; its declaration lives in a private header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+
+namespace {
+// The web engine draws through a graphics context shared with the windows, and checks for it the
+// moment its library is loaded (it warns of being "initialized from a plugin" when there is none).
+// Asked for at start-up (Qt::AA_ShareOpenGLContexts before the application), the context would load
+// the OpenGL drivers into every run, browsing or not; made just before the engine's module is
+// loaded, only a run that browses pays for it.
+void PrepareSharedGraphicsContext() {
+    if (!QOpenGLContext::globalShareContext()) {
+        auto *shared = new QOpenGLContext(qApp);
+        shared->create();
+        qt_gl_set_global_share_context(shared);
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+} // namespace
 
 void TMainForm::ConnectBrowser(const TMainFormServices &services) {
     TPrompts &prompts = services.prompts;
@@ -29,7 +47,7 @@ void TMainForm::ConnectBrowser(const TMainFormServices &services) {
         PageCommands->StartSkypeIfNotRunning = [this] { SkypeStarter->StartSkypeIfNotRunning(); };
     }
     PageCommands->SendMessageOnce = [this](const QByteArray &user, const QString &text, int holdSeconds) {
-        return SendPageMessage(user, text, holdSeconds);
+        return sentMessages.SendMessageOnce(user, text, holdSeconds);
     };
     PageCommands->StartAttachCycle = [this] { supervisor.StartAttachCycle(); };
     PageCommands->ShowSkypeProfile = [this](const QByteArray &user) { ShowSkypeProfile(user); };
@@ -149,6 +167,7 @@ TBrowserView *TMainForm::MakeWebBrowser() {
     using TCreate = TBrowserView *(*)(QWidget * parent, QWidget * *widget);
     TCreate create = nullptr;
     QString error;
+    PrepareSharedGraphicsContext();
     // Beside the program in the build tree, in the library folder once installed.
     const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     for (const QString &path :
@@ -174,17 +193,4 @@ TBrowserView *TMainForm::MakeWebBrowser() {
     };
     ElTabOrviCommunity->SetBrowserView(widget);
     return view;
-}
-
-bool TMainForm::SendPageMessage(const QByteArray &user, const QString &text, int holdSeconds) {
-    // A message that went out is the new last entry of the list; a held one adds nothing.
-    const QList<TSentMessageItem> before = sentMessages.Items();
-    sentMessages.SendMessageOnce(user, text, holdSeconds);
-    const QList<TSentMessageItem> &after = sentMessages.Items();
-    if (after.isEmpty()) return false;
-    const TSentMessageItem &last = after.last();
-    return std::none_of(before.begin(), before.end(), [&](const TSentMessageItem &item) {
-        return item.Recipient == last.Recipient && item.MessageText == last.MessageText &&
-               item.SentTick == last.SentTick;
-    });
 }

@@ -34,21 +34,31 @@ QMessageBox::Icon ToQt(TPrompts::TIcon icon) {
 }
 } // namespace
 
+int TQtPrompts::ShowMessageBox(TIcon icon, const QString &caption, const QString &text, int buttons) {
+    QMessageBox box(ToQt(icon), caption, text, QMessageBox::StandardButtons(buttons), parent);
+    // Messages carry names and texts from pages and peers: what they say is shown, never rendered.
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
 void TQtPrompts::Inform(const QString &caption, const QString &text, TIcon icon) {
-    QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, parent);
-    box.exec();
+    ShowMessageBox(icon, caption, text, QMessageBox::Ok);
 }
 
 bool TQtPrompts::Confirm(const QString &caption, const QString &text, TIcon icon) {
-    QMessageBox box(ToQt(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
-    return box.exec() == QMessageBox::Yes;
+    return ShowMessageBox(icon, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> TQtPrompts::AskText(const QString &caption, const QString &prompt,
                                            const QString &initial) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
-    return ok ? std::optional<QString>(text) : std::nullopt;
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(initial);
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 std::optional<QByteArray> TQtPrompts::PickContact(const QString &caption, const QString &prompt,

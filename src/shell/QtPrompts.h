@@ -1,5 +1,6 @@
 #pragma once
-// The prompts of the running program: Qt message boxes and the text-input box.
+// The prompts of the running program: Qt message boxes and the text-input box. Their texts often come
+// from pages and peers, so every one is shown as plain text.
 
 #include "shell/Prompts.h"
 
@@ -24,5 +25,9 @@ public:
     TGroupPickResult PickContacts(const TGroupPickRequest &request) override;
 
 private:
+    // A modal message box with the given standard buttons, its text shown as plain text; the button
+    // pressed.
+    int ShowMessageBox(TIcon icon, const QString &caption, const QString &text, int buttons);
+
     QWidget *parent;
 };

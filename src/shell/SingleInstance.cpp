@@ -148,7 +148,9 @@ void TSingleInstance::Accept() {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadMessage(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            if (socket->property(DeliveredProperty).toBool()) Q_EMIT InstanceDestroyed();
+            // Queued behind the parameters, so the other copy's end is announced after them.
+            if (socket->property(DeliveredProperty).toBool())
+                QMetaObject::invokeMethod(this, &TSingleInstance::InstanceDestroyed, Qt::QueuedConnection);
             socket->deleteLater();
         });
         // A peer that connects and stalls must not hold a connection open for ever.
@@ -179,8 +181,15 @@ void TSingleInstance::ReadMessage(QLocalSocket *socket) {
     socket->setProperty(DeliveredProperty, true);
     socket->putChar(Acknowledgement);
     socket->flush();
-    Q_EMIT InstanceCreated();
-    Q_EMIT ParametersReceived(*params);
+    // Handled once the socket's own handler has returned: the command may open a question, and while
+    // it is open the other copy may go and its socket be freed under this very call.
+    QMetaObject::invokeMethod(
+        this,
+        [this, received = *params] {
+            Q_EMIT InstanceCreated();
+            Q_EMIT ParametersReceived(received);
+        },
+        Qt::QueuedConnection);
 }
 
 QString JoinOwnCommandLine(const QStringList &params) {

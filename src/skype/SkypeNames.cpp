@@ -18,8 +18,10 @@ QString CommandNameProblem(const QByteArray &name, TNameUse use) {
             return QStringLiteral("the name \"%1\" holds a blank").arg(QString::fromUtf8(name));
         if (byte < 0x20 || byte == 0x7f)
             return QStringLiteral("the name holds a line break or another control character");
-        if (byte == ',' && use == TNameUse::Joined)
+        if (byte == ',' && use != TNameUse::Alone)
             return QStringLiteral("the name \"%1\" holds a comma").arg(QString::fromUtf8(name));
+        if ((byte == '<' || byte == '>' || byte == '&') && use == TNameUse::FromPage)
+            return QStringLiteral("the name \"%1\" holds \"%2\"").arg(QString::fromUtf8(name), QChar(byte));
     }
     return {};
 }

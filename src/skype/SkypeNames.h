@@ -9,6 +9,9 @@
 enum class TNameUse {
     Alone,  // the name stands alone: "MESSAGE name text", "CALL name"
     Joined, // the name is one of several joined with commas: "CALL a, b", "CHAT CREATE a, b"
+    // A web page's name, joined like the above. No Skype name or phone number holds "<", ">" or "&";
+    // a page would use them to shape the very question that shows the user what it asks for.
+    FromPage,
 };
 
 // Empty when the name may go into a command; otherwise why it may not (for a message or a log line).

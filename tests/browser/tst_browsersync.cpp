@@ -35,7 +35,14 @@ struct TSyncFixture {
         f.state.SyncPartner = partner;
     }
     QList<QByteArray> Messages() const { return f.Sent({"MESSAGE "}); }
-    int Questions() const { return int(f.prompts.shown.size()); }
+    // Questions and pickers; the notices the user only reads are not counted.
+    int Questions() const { return int(f.prompts.shown.size() - Shown("inform").size()); }
+    QStringList Shown(const QString &kind) const {
+        QStringList texts;
+        for (const TShownPrompt &prompt : f.prompts.shown)
+            if (prompt.kind == kind) texts.append(prompt.text);
+        return texts;
+    }
     QStringList SyncLog() const { return f.LogLines().filter(QStringLiteral("Browser sync: ")); }
 
     TAutoResponderFixture f;
@@ -66,7 +73,8 @@ public:
     std::function<void()> whileOpen;
     bool answer = false;
     int asked = 0;
-    void Inform(const QString &, const QString &, TIcon) override {}
+    int informed = 0;
+    void Inform(const QString &, const QString &, TIcon) override { ++informed; }
     bool Confirm(const QString &, const QString &, TIcon) override {
         if (++asked == 1 && whileOpen) whileOpen();
         return answer;
@@ -97,6 +105,7 @@ private Q_SLOTS:
     void oneInvitationQuestionAtATime();
     void withdrawnInvitationIsNotAnswered();
     void partnerAnswersInsideTheSend();
+    void declinedInvitationIsTold();
 };
 
 void TestBrowserSync::messageFromPeer_data() {
@@ -411,6 +420,43 @@ void TestBrowserSync::partnerAnswersInsideTheSend() {
     declined.sync.btnSyncBrowserClick();
     QCOMPARE(declined.f.state.SyncState, Idle);
     QCOMPARE(declined.button, SyncButtonLook(Idle));
+}
+
+// The inviter hears of a decline; an ended session or a decline while another invitation is being
+// asked is only logged, so no second question opens.
+void TestBrowserSync::declinedInvitationIsTold() {
+    const QString told = QStringLiteral("bob declined your invitation to a Synchronized browser session.");
+    TSyncFixture inviting;
+    inviting.Begin(Inviting, "bob");
+    inviting.f.Receive("bob", "[URLSYNCTerminate]bob");
+    QCOMPARE(inviting.f.state.SyncState, Idle);
+    QCOMPARE(inviting.Shown("inform"), QStringList{told});
+    QVERIFY(inviting.SyncLog().contains(QStringLiteral("Browser sync: bob declined the invitation")));
+
+    TSyncFixture ended;
+    ended.Begin(On, "bob");
+    ended.f.Receive("bob", "[URLSYNCTerminate]bob");
+    QCOMPARE(ended.f.state.SyncState, Idle);
+    QCOMPARE(ended.Shown("inform"), QStringList{});
+
+    TSyncFixture asked;
+    asked.Begin(Inviting, "bob");
+    TOpenQuestion question;
+    TBrowserSync sync{asked.f.settings, asked.f.state, asked.f.contacts, asked.f.sentMessages,
+                      asked.browsing,   question,      asked.f.log};
+    sync.AssignTo(asked.f.responder.Sync);
+    question.whileOpen = [&] { asked.f.Receive("bob", "[URLSYNCTerminate]bob"); };
+    asked.f.Receive("carol", "[URLSYNCInvite]carol");
+    QCOMPARE(question.asked, 1);
+    QCOMPARE(question.informed, 0);
+    QCOMPARE(asked.f.state.SyncState, Idle);
+
+    TSyncFixture inside;
+    AnswerInvitationsInsideTheSend(inside, "[URLSYNCTerminate]bob");
+    inside.Begin(Idle, "bob");
+    inside.f.prompts.confirmAnswers.enqueue(true);
+    inside.sync.btnSyncBrowserClick();
+    QCOMPARE(inside.Shown("inform"), QStringList{told});
 }
 
 QTEST_GUILESS_MAIN(TestBrowserSync)

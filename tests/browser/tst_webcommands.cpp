@@ -42,6 +42,9 @@ private Q_SLOTS:
     void commands();
     void commandWaitsForTheNextPong();
     void sendImToSaysWhatWasHeldBack();
+    void oneQuestionAtATime();
+    void clickIsTheCommandLine_data();
+    void clickIsTheCommandLine();
     void chatTopicFollowsOnlyOurReply();
 };
 
@@ -114,6 +117,22 @@ void TestWebCommands::commands_data() {
     QTest::newRow("chat declined")
         << "CREATECHAT://bob~carol~Talk/" << false << QStringList{}
         << "confirm: A web page asks to create a chat with bob, carol, topic \"Talk\".";
+    QTest::newRow("markup hiding a number from the question refused")
+        << "CREATECONFCALL://<b>~bob~<!--~+19005550100/" << true << QStringList{}
+        << "inform: This web button names a Skype user that cannot be used (the name \"<b>\" holds \"<\").";
+    QTest::newRow("encoded markup in a name refused")
+        << "IMTO://x%3Cb%3E/" << false << QStringList{}
+        << "inform: This web button names a Skype user that cannot be used (the name \"x<b>\" holds \"<\").";
+    QTest::newRow("ampersand in a name refused")
+        << "SENDIMTO://bob~a&amp;b~Hi/" << true << QStringList{}
+        << "inform: This web button names a Skype user that cannot be used";
+    QTest::newRow("sendimto text decoded, markup shown as written")
+        << "SENDIMTO://bob~hello%20there <font color=white>x<%2Ffont>/" << true
+        << QStringList{"MESSAGE bob hello there <font color=white>x</font>"}
+        << "confirm: A web page asks to send this message to bob:\n\n\"hello there <font "
+           "color=white>x</font>\"";
+    QTest::newRow("imto text decoded")
+        << "IMTO://bob~hi%20you/" << false << QStringList{"OPEN IM bob hi you"} << noAsk;
     QTest::newRow("file to a stranger") << "OPENFILETRANSFER://stranger/" << false << QStringList{}
                                         << "inform: You can only send files to people in your contact list.";
     QTest::newRow("file to contacts")
@@ -158,15 +177,86 @@ void TestWebCommands::commandWaitsForTheNextPong() {
 void TestWebCommands::sendImToSaysWhatWasHeldBack() {
     TMainFormFixture f(Prepare);
     f.Connect();
-    f.prompts.confirmAnswers << true << true;
+    f.prompts.confirmAnswers << true << true << true;
     f.form->AcceptWebCommand("SENDIMTO://bob~Hi/");
     f.form->AcceptWebCommand("SENDIMTO://bob~carol~Hi/");
     QCOMPARE(Actions(f.transport), (QStringList{"MESSAGE bob Hi", "MESSAGE carol Hi"}));
     QCOMPARE(f.prompts.shown.size(), 4);
-    QCOMPARE(f.prompts.shown.at(1).text, QStringLiteral("Message: \"Hi\"\nSent to: bob"));
+    QCOMPARE(f.prompts.shown.at(1).text,
+             QStringLiteral("The following message was sent to Skype user:  bob\n    \"Hi\""));
     QCOMPARE(f.prompts.shown.at(3).text,
-             QStringLiteral("Message: \"Hi\"\nSent to: carol\n"
+             QStringLiteral("The following message was sent to Skype user:  carol\n    \"Hi\"\n"
                             "Not sent again to: bob (the same message went to them moments ago)"));
+
+    // Skype does not take the message: the user is told it failed, not that it was held back.
+    f.transport.sendResult = false;
+    f.form->AcceptWebCommand("SENDIMTO://dave~Hi/");
+    QCOMPARE(f.prompts.shown.size(), 6);
+    QCOMPARE(f.prompts.shown.at(5).text,
+             QStringLiteral("The following message was not sent:\n    \"Hi\"\n"
+                            "Sending failed to: dave (Skype did not take the message)"));
+    QCOMPARE(f.prompts.shown.at(5).icon, TPrompts::TIcon::Warning);
+    // Nothing is held for a failed send: a later try goes out.
+    f.transport.sendResult = true;
+    f.prompts.confirmAnswers << true;
+    f.ForgetSent();
+    f.form->AcceptWebCommand("SENDIMTO://dave~Hi/");
+    QCOMPARE(Actions(f.transport), QStringList{"MESSAGE dave Hi"});
+}
+
+// While a command's question is open, commands from anywhere (a second copy, a click, a waiting
+// command at the next PONG) are logged and dropped; none opens a second question.
+void TestWebCommands::oneQuestionAtATime() {
+    TMainFormFixture f(Prepare);
+    f.Connect();
+    f.form->Browsing.Realize();
+    f.ForgetSent();
+    f.prompts.confirmAnswers << true << true;
+    f.prompts.whileConfirmOpen = [&] {
+        f.form->AcceptWebCommand("CREATECONFCALL://+15551234567/");
+        f.browserView.OnCommandLink("ADDCONTACT://x/");
+        f.Notify("PONG");
+    };
+    f.form->AcceptWebCommand("SENDIMTO://bob~Hi/");
+    QCOMPARE(Actions(f.transport), QStringList{"MESSAGE bob Hi"});
+    QCOMPARE(f.prompts.shown.size(), 2); // the question and what was sent
+    QCOMPARE(f.LogLines().filter("Web command dropped: a question about another one is open").size(), 2);
+
+    // Once it is answered, the next command asks as usual.
+    f.ForgetSent();
+    f.form->AcceptWebCommand("CREATECONFCALL://+15551234567/");
+    QCOMPARE(Actions(f.transport), QStringList{"CALL +15551234567"});
+}
+
+void TestWebCommands::clickIsTheCommandLine_data() {
+    QTest::addColumn<QString>("text");
+    for (const char *text :
+         {"IMTO://bob~hello/", "SENDIMTO://bob~carol~See%20you/", "SVMTO://bob/", "ADDCONTACT://x/",
+          "CREATECHAT://bob~carol~Talk/", "CREATECONFCALL://bob~+15551234567/", "SKYPEPROFILE://bob/",
+          "OPENFILETRANSFER://bob/", "IMTO://<b>/"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+// A command link clicked in the embedded browser runs as the same text from the command line: the
+// same commands, the same questions.
+void TestWebCommands::clickIsTheCommandLine() {
+    QFETCH(QString, text);
+    const auto run = [&](bool click) {
+        TMainFormFixture f(Prepare);
+        f.Connect();
+        f.Notify("USERS bob, carol");
+        f.form->Browsing.Realize();
+        f.ForgetSent();
+        f.prompts.confirmAnswers << true;
+        if (click)
+            f.browserView.OnCommandLink(text);
+        else
+            f.form->AcceptWebCommand(text);
+        return qMakePair(f.transport.SentTexts(), Shown(f.prompts));
+    };
+    const auto typed = run(false);
+    QVERIFY(!typed.first.isEmpty() || !typed.second.isEmpty());
+    QCOMPARE(run(true), typed);
 }
 
 void TestWebCommands::chatTopicFollowsOnlyOurReply() {

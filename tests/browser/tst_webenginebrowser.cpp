@@ -1,6 +1,6 @@
 // The real embedded browser against pages served on loopback: navigation and its events, back and
-// forward, and what a cautious browser refuses (file: addresses, downloads, links of
-// other schemes; page commands are handed on instead).
+// forward, and what a cautious browser refuses (file: addresses, downloads; a page command that is not
+// the user's click on a link of the page, which is handed on).
 
 #include "LoopbackWebServer.h"
 
@@ -18,6 +18,13 @@ QByteArray Page(const QByteArray &title, const QByteArray &script = {}) {
     return "<html><head><title>" + title + "</title></head><body><p>" + title + "</p><script>" + script +
            "</script></body></html>";
 }
+// A link over the whole page, so that a click anywhere is a click on it.
+QByteArray LinkPage(const QByteArray &href, const QByteArray &script = {}) {
+    return "<html><body><a id='l' href='" + href +
+           "' style='position:fixed;left:0;top:0;width:100%;height:100%;display:block'>command</a>"
+           "<script>" +
+           script + "</script></body></html>";
+}
 } // namespace
 
 class TestWebEngineBrowser : public QObject {
@@ -27,7 +34,10 @@ private Q_SLOTS:
     void cleanup();
     void navigatesAndReportsBackAndForward();
     void refusesLocalFilesScriptsAndDownloads();
-    void handsOnLinksOfOtherSchemes();
+    void userClickOnACommandLinkIsHandedOn_data();
+    void userClickOnACommandLinkIsHandedOn();
+    void commandsNotClickedAreDropped_data();
+    void commandsNotClickedAreDropped();
     void goesQuietlyWithItsWindow();
 
 private:
@@ -45,7 +55,15 @@ void TestWebEngineBrowser::init() {
     web.pages["/a.html"] = {Page("A")};
     web.pages["/b.html"] = {Page("B")};
     web.pages["/file.html"] = {Page("F", "location.href='file:///etc/hostname';")};
-    web.pages["/command.html"] = {Page("C", "location.href='IMTO://bob/';")};
+    // Pages that fire commands by themselves: the user clicks nothing.
+    web.pages["/redirect.html"] = {Page("R", "location.href='IMTO://bob/';")};
+    web.pages["/later.html"] = {
+        Page("T", "setTimeout(function () { location.href='SENDIMTO://bob~x/'; }, 50);")};
+    web.pages["/synthetic.html"] = {LinkPage("ADDCONTACT://x/", "document.getElementById('l').click();")};
+    web.pages["/link.html"] = {LinkPage("IMTO://bob~hello%20there/")};
+    web.pages["/other-link.html"] = {LinkPage("CREATECONFCALL://&lt;b&gt;~bob/")};
+    web.pages["/frame.html"] = {"<html><body><iframe src='SKYPEPROFILE://bob/'></iframe></body></html>"};
+    web.pages["/image.html"] = {"<html><body><img src='OPENFILETRANSFER://bob/'></body></html>"};
     web.pages["/download.bin"] = {"binary", true};
     web.requested.clear();
     completed.clear();
@@ -109,13 +127,58 @@ void TestWebEngineBrowser::refusesLocalFilesScriptsAndDownloads() {
     QCOMPARE(refused.first(), QUrl(web.Url("/download.bin")));
 }
 
-void TestWebEngineBrowser::handsOnLinksOfOtherSchemes() {
-    QList<QUrl> handed;
-    view->OnForeignLink = [&](const QUrl &url) { handed.append(url); };
-    Load(web.Url("/command.html"));
-    QVERIFY(QTest::qWaitFor([&] { return !handed.isEmpty(); }, LoadWaitMs));
-    QCOMPARE(handed.first().scheme(), QStringLiteral("imto"));
-    QCOMPARE(view->LocationURL(), QUrl(web.Url("/command.html")));
+void TestWebEngineBrowser::userClickOnACommandLinkIsHandedOn_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("text with an escape") << "/link.html"
+                                         << "IMTO://bob~hello%20there/";
+    QTest::newRow("markup in a name") << "/other-link.html"
+                                      << "CREATECONFCALL://<b>~bob/";
+}
+
+// The link's text as the page wrote it, as a command line would give it.
+void TestWebEngineBrowser::userClickOnACommandLinkIsHandedOn() {
+    QFETCH(QString, page);
+    QFETCH(QString, command);
+    QStringList handed;
+    QStringList refused;
+    view->OnCommandLink = [&](const QString &text) { handed.append(text); };
+    view->OnCommandRefused = [&](const QString &what) { refused.append(what); };
+    QCOMPARE(Load(web.Url(page)), QUrl(web.Url(page)));
+    QWidget *surface = view->focusProxy();
+    QVERIFY(surface);
+    // The page is drawn before it can be clicked.
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+            return QTest::qWaitFor([&] { return !handed.isEmpty(); }, 500);
+        },
+        LoadWaitMs));
+    QCOMPARE(handed.first(), command);
+    QCOMPARE(refused, QStringList());
+    QCOMPARE(view->LocationURL(), QUrl(web.Url(page)));
+}
+
+void TestWebEngineBrowser::commandsNotClickedAreDropped_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("script redirect at load") << "/redirect.html";
+    QTest::newRow("script redirect later") << "/later.html";
+    QTest::newRow("script clicks the link") << "/synthetic.html";
+    QTest::newRow("frame") << "/frame.html";
+    QTest::newRow("image") << "/image.html";
+}
+
+void TestWebEngineBrowser::commandsNotClickedAreDropped() {
+    QFETCH(QString, page);
+    QStringList handed;
+    QStringList refused;
+    view->OnCommandLink = [&](const QString &text) { handed.append(text); };
+    view->OnCommandRefused = [&](const QString &what) { refused.append(what); };
+    view->Navigate(QUrl(web.Url(page)));
+    QVERIFY(QTest::qWaitFor([&] { return !refused.isEmpty(); }, LoadWaitMs));
+    QCOMPARE(handed, QStringList());
+    QVERIFY(QTest::qWaitFor([&] { return view->LocationURL() == QUrl(web.Url(page)); }, LoadWaitMs));
 }
 
 // As in the program: the view in a page's layout, gone with the window after browsing. Nothing of the

@@ -1,11 +1,14 @@
 #include "shell/SingleInstance.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
 
@@ -37,6 +40,18 @@ class TstSingleInstance : public QObject {
         QByteArray header(4, '\0');
         qToBigEndian<quint32>(quint32(payload.size()), header.data());
         return header + payload;
+    }
+
+    // A modal question's own event loop (a nested exec(), as QMessageBox runs), open until done().
+    static bool QuestionOpenUntil(const std::function<bool()> &done) {
+        QEventLoop question;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &question, [&] {
+            if (done()) question.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(10000, &question, [&] { question.exit(1); });
+        return question.exec() == 0;
     }
 
 private Q_SLOTS:
@@ -71,6 +86,40 @@ private Q_SLOTS:
         QCOMPARE(created.count(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, 10000);
         QVERIFY(EndedAcknowledged(helper));
+    }
+
+    // The parameters open a question (a nested event loop) in the running copy; the other copy ends
+    // while it is open, and more copies come and go. The running copy lives on and serves the next.
+    void secondCopyMayGoWhileAQuestionIsOpen() {
+        TSingleInstance primary(SettingsFolder());
+        QCOMPARE(primary.Claim(), TSingleInstance::TRole::Primary);
+        QSignalSpy destroyed(&primary, &TSingleInstance::InstanceDestroyed);
+        QList<QStringList> received;
+        QProcess first;
+        QProcess during;
+        connect(&primary, &TSingleInstance::ParametersReceived, this, [&](const QStringList &params) {
+            received.append(params);
+            if (received.size() != 1) return;
+            QVERIFY(QuestionOpenUntil([&] { return first.state() == QProcess::NotRunning; }));
+            QVERIFY(RunHelper(during, {QStringLiteral("send"), QStringLiteral("IMTO://carol/")}));
+            QVERIFY(QuestionOpenUntil([&] { return during.state() == QProcess::NotRunning; }));
+            // The question stays open a little longer, as a user takes time to answer.
+            QElapsedTimer reading;
+            reading.start();
+            QVERIFY(QuestionOpenUntil([&] { return reading.hasExpired(200); }));
+        });
+        QVERIFY(RunHelper(first, {QStringLiteral("send"), QStringLiteral("SENDIMTO://bob~hello/")}));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 20000);
+        QCOMPARE(received.at(0), QStringList{QStringLiteral("SENDIMTO://bob~hello/")});
+        QCOMPARE(received.at(1), QStringList{QStringLiteral("IMTO://carol/")});
+        QVERIFY(EndedAcknowledged(first));
+        QVERIFY(EndedAcknowledged(during));
+        QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 2, 10000);
+
+        QProcess next;
+        QVERIFY(RunHelper(next, {QStringLiteral("send"), QStringLiteral("IMTO://alice/")}));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 10000);
+        QVERIFY(EndedAcknowledged(next));
     }
 
     void copyOfAKilledPrimaryIsReplaced() {

@@ -21,6 +21,8 @@ public:
     QQueue<bool> confirmAnswers;                // empty queue answers no
     QQueue<std::optional<QString>> textAnswers; // empty queue answers cancel
     QList<TShownPrompt> shown;
+    // Runs while a question is open, before it is answered (what arrives while the user reads it).
+    std::function<void()> whileConfirmOpen;
     // PickContact: the position in the offered list to choose (nothing: cancel; empty queue: cancel),
     // and every list offered.
     QQueue<std::optional<int>> pickAnswers;
@@ -31,6 +33,7 @@ public:
     }
     bool Confirm(const QString &caption, const QString &text, TIcon icon) override {
         shown.append({QStringLiteral("confirm"), caption, text, icon});
+        if (whileConfirmOpen) std::exchange(whileConfirmOpen, nullptr)();
         return confirmAnswers.isEmpty() ? false : confirmAnswers.dequeue();
     }
     std::optional<QString> AskText(const QString &caption, const QString &prompt, const QString &) override {

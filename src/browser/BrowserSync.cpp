@@ -159,7 +159,7 @@ void TBrowserSync::PickSyncPartner() {
     const std::optional<QByteArray> chosen =
         prompts.PickContact(Caption, QStringLiteral("Select a Skype User to Browse with:"), choices);
     if (!chosen) return;
-    if (const QString problem = CommandNameProblem(*chosen); !problem.isEmpty()) {
+    if (const QString problem = SkypeUserNameProblem(*chosen); !problem.isEmpty()) {
         log.WriteLog(QStringLiteral("Browser sync: partner not taken: ") + problem);
         return;
     }

@@ -338,7 +338,7 @@ void TCallForwarding::btnChangeSkypeUsernameClick() {
     const std::optional<QByteArray> chosen = prompts.PickContact(
         QStringLiteral("Call Forwarding"), QStringLiteral("Select Skype User to forward to:"), choices);
     if (!chosen) return;
-    const QString problem = CommandNameProblem(*chosen);
+    const QString problem = SkypeUserNameProblem(*chosen);
     if (!problem.isEmpty()) {
         log.WriteLog(QStringLiteral("Forwarding user not stored: ") + problem);
         return;

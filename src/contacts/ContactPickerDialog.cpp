@@ -71,7 +71,7 @@ void TContactPickerDialog::ChooseRow(int row) {
 
 void TContactPickerDialog::CheckName() {
     const QByteArray name = SelectedUsername();
-    const QString problem = name.isEmpty() ? QString() : CommandNameProblem(name);
+    const QString problem = name.isEmpty() ? QString() : SkypeUserNameProblem(name);
     lblNameProblem->setText(problem.isEmpty() ? QString() : tr("Not a Skype name: %1").arg(problem));
     lblNameProblem->setVisible(!problem.isEmpty());
     buttons->button(QDialogButtonBox::Ok)->setEnabled(!name.isEmpty() && problem.isEmpty());

@@ -25,3 +25,10 @@ QString CommandNameProblem(const QByteArray &name, TNameUse use) {
     }
     return {};
 }
+
+QString SkypeUserNameProblem(const QByteArray &name) {
+    if (const QString problem = CommandNameProblem(name); !problem.isEmpty()) return problem;
+    if (name.startsWith('+'))
+        return QStringLiteral("\"%1\" is a phone number, not a Skype user").arg(QString::fromUtf8(name));
+    return {};
+}

@@ -16,6 +16,10 @@ enum class TNameUse {
 
 // Empty when the name may go into a command; otherwise why it may not (for a message or a log line).
 QString CommandNameProblem(const QByteArray &name, TNameUse use = TNameUse::Alone);
+// The same for a name that must be a Skype user (a browsing partner, a Skype user to forward to): a
+// phone number there would turn a free call into a paid one, and a number cannot browse.
+QString SkypeUserNameProblem(const QByteArray &name);
+
 inline bool IsCommandSafeName(const QByteArray &name, TNameUse use = TNameUse::Alone) {
     return CommandNameProblem(name, use).isEmpty();
 }

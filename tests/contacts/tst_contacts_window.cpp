@@ -89,7 +89,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("taken");
         QTest::newRow("a Skype name") << "carol_1" << true;
-        QTest::newRow("a phone number") << "+15551234567" << true;
+        QTest::newRow("a phone number is not a Skype user") << "+15551234567" << false;
         QTest::newRow("blanks around it") << "  carol  " << true;
         QTest::newRow("nothing") << "" << false;
         QTest::newRow("only blanks") << "   " << false;

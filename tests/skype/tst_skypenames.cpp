@@ -9,6 +9,8 @@ class TestSkypeNames : public QObject {
 
 private Q_SLOTS:
     void check_data();
+    void skypeUser_data();
+    void skypeUser();
     void check();
 };
 
@@ -48,6 +50,23 @@ void TestSkypeNames::check() {
     QCOMPARE(IsCommandSafeName(name, TNameUse::FromPage), fromPage);
     // A refusal always says why.
     QCOMPARE(CommandNameProblem(name, TNameUse::Alone).isEmpty(), alone);
+}
+
+// A Skype user's place takes what a command takes, but no phone number.
+void TestSkypeNames::skypeUser_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("Skype name") << QByteArray("bob.smith") << true;
+    QTest::newRow("phone number") << QByteArray("+19005550100") << false;
+    QTest::newRow("plus inside is a name") << QByteArray("bob+work") << true;
+    QTest::newRow("blank") << QByteArray("bob evil") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestSkypeNames::skypeUser() {
+    QFETCH(QByteArray, name);
+    QFETCH(bool, taken);
+    QCOMPARE(SkypeUserNameProblem(name).isEmpty(), taken);
 }
 
 QTEST_GUILESS_MAIN(TestSkypeNames)

@@ -248,8 +248,8 @@ void TestAutoResponder::droppedMessageIsNotAnsweredAgain() {
     f.clock.Advance(61000);
     f.transport.sent.clear();
     f.Notify("CHATMESSAGE " + QByteArray::number(id) + ' ' + late);
-    QVERIFY(!f.Record(id));
     QCOMPARE(f.transport.SentTexts(), TCommands{});
+    QVERIFY(!f.Record(id));
 }
 
 // Skype may answer a property with nothing ("CHATMESSAGE 5 FROM_HANDLE "): that is its answer. Each

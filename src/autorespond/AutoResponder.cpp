@@ -52,14 +52,24 @@ bool TAutoResponder::IsCurrentUser(const QByteArray &name) const {
 void TAutoResponder::SkypeControl1ChatMsgInfo(int chatMsgId, TSkypeChatMsgProperty property,
                                               const QByteArray &value) {
     // A word Skype's table does not know (it arrives as CHATNAME) says nothing this intake can use.
-    if (!skype.PropertyWordKnown() || settled.contains(chatMsgId)) return;
+    if (!skype.PropertyWordKnown()) return;
+    if (settled.contains(chatMsgId)) {
+        // RECEIVED is said of a message that has just come: under a number heard before, it is a new
+        // message (a Skype started afresh numbers its messages anew). Anything else is old news.
+        if (property != cmStatus || value != "RECEIVED") return;
+        settled.remove(chatMsgId);
+        settledOrder.removeOne(chatMsgId);
+    }
     std::optional<TXMLCHATMSGType> found;
     Guarded(log, [&] { found = TakeRecord(chatMsgId); });
     if (!found) return;
     const TXMLCHATMSGType record = *found;
-    // Only these two are kept.
+    // Only these two are kept. Another text under the same number is news for browsing.
     if (property == cmFromHandle) record.SetFROM_HANDLE(QString::fromUtf8(value));
-    if (property == cmBody) record.SetBODY(QString::fromUtf8(value));
+    if (property == cmBody && record.BODY() != QString::fromUtf8(value)) {
+        record.SetBODY(QString::fromUtf8(value));
+        intake[chatMsgId].offeredToSync = false;
+    }
     // An empty sender is Skype's answer all the same: there is nobody to answer or to browse with.
     if (property == cmFromHandle && value.isEmpty()) {
         log.WriteLog(QStringLiteral("Chat message %1 has no sender: not answered").arg(chatMsgId));

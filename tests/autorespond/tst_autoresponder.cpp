@@ -225,17 +225,20 @@ void TestAutoResponder::recordsPastTheAnswerWindowAreDropped() {
 }
 
 // The user reads a message in Skype long after it came: its record was dropped meanwhile, and no
-// notification about it makes a new record, asks Skype again or answers it a second time.
+// notification about it makes a new record, asks Skype again or answers it a second time. Only a
+// message that has just come under the same number (Skype started afresh) is a new one.
 void TestAutoResponder::droppedMessageIsNotAnsweredAgain_data() {
     QTest::addColumn<QByteArray>("late");
-    QTest::newRow("read") << QByteArray("STATUS READ");
-    QTest::newRow("received again") << QByteArray("STATUS RECEIVED");
-    QTest::newRow("sender") << QByteArray("FROM_HANDLE bob");
-    QTest::newRow("text") << QByteArray("BODY one");
+    QTest::addColumn<bool>("news");
+    QTest::newRow("read") << QByteArray("STATUS READ") << false;
+    QTest::newRow("sender") << QByteArray("FROM_HANDLE bob") << false;
+    QTest::newRow("text") << QByteArray("BODY one") << false;
+    QTest::newRow("a new message under the number") << QByteArray("STATUS RECEIVED") << true;
 }
 
 void TestAutoResponder::droppedMessageIsNotAnsweredAgain() {
     QFETCH(QByteArray, late);
+    QFETCH(bool, news);
     TAutoResponderFixture f;
     f.Prepare();
     SwitchOn(f, QStringLiteral("away"));
@@ -247,9 +250,13 @@ void TestAutoResponder::droppedMessageIsNotAnsweredAgain() {
     QVERIFY(!f.Record(id));
     f.clock.Advance(61000);
     f.transport.sent.clear();
-    f.Notify("CHATMESSAGE " + QByteArray::number(id) + ' ' + late);
-    QCOMPARE(f.transport.SentTexts(), TCommands{});
-    QVERIFY(!f.Record(id));
+    const QByteArray number = QByteArray::number(id);
+    f.Notify("CHATMESSAGE " + number + ' ' + late);
+    QCOMPARE(f.Sent({"GET CHATMESSAGE " + number + ' ', "MESSAGE "}),
+             news ? TCommands({"GET CHATMESSAGE " + number + " FROM_HANDLE", Reply("bob", AwayIM),
+                               "GET CHATMESSAGE " + number + " BODY"})
+                  : TCommands{});
+    QCOMPARE(bool(f.Record(id)), news);
 }
 
 // Skype may answer a property with nothing ("CHATMESSAGE 5 FROM_HANDLE "): that is its answer. Each

@@ -202,7 +202,13 @@ bool TAutoResponder::WaitsForFriendsList(TKind kind, const QByteArray &name) con
 }
 
 void TAutoResponder::Hold(const THeldJudgement &judgement) {
-    log.WriteLog(QStringLiteral("Auto response waits for the friends list: ") + QString::fromUtf8(judgement.name));
+    // A later notification of the same message or call is already in hand.
+    const auto same = [&](const THeldJudgement &other) {
+        return other.kind == judgement.kind && other.id == judgement.id;
+    };
+    if (std::any_of(held.cbegin(), held.cend(), same)) return;
+    log.WriteLog(QStringLiteral("Auto response waits for the friends list: ") +
+                 QString::fromUtf8(judgement.name));
     held.append(judgement);
     if (held.size() <= MaxHeldJudgements) return;
     log.WriteLog(QStringLiteral("Auto response given up, the friends list did not come: ") +

@@ -288,7 +288,8 @@ void TestAutoResponder::emptyRepliesAreAnswers() {
     QCOMPARE(f.transport.SentTexts().count("GET CHATMESSAGE " + number + " FROM_HANDLE"), 1);
     QCOMPARE(f.transport.SentTexts().count("GET CHATMESSAGE " + number + " BODY"), 1);
     QCOMPARE(f.Sent(), from.isEmpty() ? TCommands{} : TCommands{Reply(from, StrangerIM)});
-    QCOMPARE(f.LogLines().contains("Chat message " + number + " has no sender: not answered"), from.isEmpty());
+    QCOMPARE(f.LogLines().contains("Chat message " + number + " has no sender: not answered"),
+             from.isEmpty());
     QVERIFY(!f.LogLines().contains(QStringLiteral("Exception")));
 }
 
@@ -301,7 +302,8 @@ void TestAutoResponder::friendsListDecidesWhoIsAStranger_data() {
     QTest::newRow("friend, away") << "stranger away" << QByteArray("bob") << TCommands{Reply("bob", AwayIM)};
     QTest::newRow("friend, no rule for friends") << "stranger" << QByteArray("carol") << TCommands{};
     QTest::newRow("stranger") << "stranger away" << QByteArray("zed") << TCommands{Reply("zed", StrangerIM)};
-    QTest::newRow("stranger rule off: no wait") << "away" << QByteArray("zed") << TCommands{Reply("zed", AwayIM)};
+    QTest::newRow("stranger rule off: no wait")
+        << "away" << QByteArray("zed") << TCommands{Reply("zed", AwayIM)};
 }
 
 void TestAutoResponder::friendsListDecidesWhoIsAStranger() {
@@ -314,7 +316,8 @@ void TestAutoResponder::friendsListDecidesWhoIsAStranger() {
     SwitchOn(f, rules);
     f.state.LastSkypeStatus = "AWAY";
     const bool waits = rules.contains(QLatin1String("stranger"));
-    f.Receive(sender, "hi, I wrote while you were offline");
+    const int id = f.Receive(sender, "hi, I wrote while you were offline");
+    f.Notify("CHATMESSAGE " + QByteArray::number(id) + " FROM_HANDLE " + sender);
     QCOMPARE(f.Sent(), waits ? TCommands{} : expected);
     QCOMPARE(f.responder.HeldJudgements(), waits ? 1 : 0);
     // Held past the answer window: the list may take its time.

@@ -22,7 +22,8 @@ public:
         control.OnIMHistoryChanged = Notify("IMHistoryChanged");
         control.OnError = [this](int code, const QByteArray &text) { Add("Error", Num(code), Val(text)); };
         control.OnUserStatus = [this](TSkypeUserStatus s) { Add("UserStatus", SkypeWordOf(s)); };
-        control.OnUserInfo = [this, &control](const QByteArray &user, TSkypeUserProperty p, const QByteArray &data) {
+        control.OnUserInfo = [this, &control](const QByteArray &user, TSkypeUserProperty p,
+                                              const QByteArray &data) {
             Add("UserInfo", user, SkypeWordOf(p), Val(data), Known(control));
         };
         control.OnName = [this](const QByteArray &name) { Add("Name", Val(name)); };
@@ -48,7 +49,8 @@ public:
             Add("Profile", SkypeWordOf(p), Val(d));
         };
         control.OnVersionInfo = [this](const QByteArray &v) { Add("Version", v); };
-        control.OnChatInfo = [this, &control](const QByteArray &chat, TSkypeChatProperty p, const QByteArray &data) {
+        control.OnChatInfo = [this, &control](const QByteArray &chat, TSkypeChatProperty p,
+                                              const QByteArray &data) {
             Add("ChatInfo", chat, SkypeWordOf(p), Val(data), Known(control));
         };
         control.OnChatMsgInfo = [this, &control](int id, TSkypeChatMsgProperty p, const QByteArray &data) {

@@ -114,7 +114,8 @@ void TestSkypeParser::notifications_data() {
         "NotSupported [Received message property \"BODY\" should not have been reveived (Protocol 4)] | "
         "MessageInfo 7 BODY [hi there]");
     row("message under 1", 1, "MESSAGE 7 BODY hi there", "MessageInfo 7 BODY [hi there]");
-    row("message unknown property", 1, "MESSAGE 7 EDITED yes", "MessageInfo 7 TIMESTAMP [yes] (unknown word)");
+    row("message unknown property", 1, "MESSAGE 7 EDITED yes",
+        "MessageInfo 7 TIMESTAMP [yes] (unknown word)");
     row("message seen never received", 2, "MESSAGE 7 SEEN",
         "NotSupported [Received message property \"SEEN\" should not have been reveived (Protocol 2)] | "
         "MessageInfo 7 SEEN []");
@@ -190,8 +191,8 @@ void TestSkypeParser::notifications_data() {
     row("leading spaces before the word", 4, "   PONG", "Pong");
     row("only spaces", 4, "    ", "");
     static const char withZero[] = "CALL 12\0 STATUS RINGING";
-    QTest::newRow("text ends at the zero byte")
-        << 4 << QByteArray(withZero, sizeof withZero - 1) << QByteArray("CallInfo 12 TIMESTAMP [] (unknown word)");
+    QTest::newRow("text ends at the zero byte") << 4 << QByteArray(withZero, sizeof withZero - 1)
+                                                << QByteArray("CallInfo 12 TIMESTAMP [] (unknown word)");
 }
 
 void TestSkypeParser::notifications() {

@@ -28,12 +28,9 @@ QString Xml(const TXMLNodeView &view) {
 // settings and the state the features share.
 QStringList Snapshot(TMainForm &form, const TSettingsStore &settings) {
     const TSharedState &state = form.State();
-    return {Xml(settings.WorkingDocument()),
-            Xml(settings.CurrentOwner()),
-            QString::number(state.SkypeOutAvailable),
-            state.SkypeOutBalanceText,
-            form.Forwarding.BalanceCaption(),
-            QString::number(state.OnCall),
+    return {Xml(settings.WorkingDocument()),          Xml(settings.CurrentOwner()),
+            QString::number(state.SkypeOutAvailable), state.SkypeOutBalanceText,
+            form.Forwarding.BalanceCaption(),         QString::number(state.OnCall),
             QString::fromUtf8(state.LastSkypeStatus)};
 }
 
@@ -117,7 +114,8 @@ void TestSkypeReplies::emptyValuesAreAnswers() {
     QCOMPARE(f.settings.SecondContactList().Item(0)->HANDLE(), QStringLiteral("zed"));
 
     QVERIFY(phase("SkypeOut", [&] { f.Notify("PRIVILEGE SKYPEOUT TRUE"); }));
-    QCOMPARE(f.transport.SentTexts(), TCommands({"GET PROFILE PSTN_BALANCE", "GET PROFILE PSTN_BALANCE_CURRENCY"}));
+    QCOMPARE(f.transport.SentTexts(),
+             TCommands({"GET PROFILE PSTN_BALANCE", "GET PROFILE PSTN_BALANCE_CURRENCY"}));
 
     // Still answering.
     f.ForgetSent();

@@ -67,13 +67,15 @@ private Q_SLOTS:
     void emptyValuesAreAnswers();
     void unknownWordsChangeNothing_data();
     void unknownWordsChangeNothing();
+    void friendWhoWroteBeforeTheFriendsList();
 };
 
 // Skype answers every question with an empty value ("GET CALL 7 PARTNER_HANDLE" gives
 // "CALL 7 PARTNER_HANDLE "). Whatever each feature asks, it asks once, and the program lives on.
 void TestSkypeReplies::emptyValuesAreAnswers() {
-    TMainFormFixture f(SwitchOnStrangerRule);
+    TMainFormFixture f;
     TMainForm &form = *f.form;
+    SwitchOnStrangerRule(f.settings);
     f.transport.autoReply = [](const QByteArray &command) -> TCommands {
         if (command == "SEARCH FRIENDS ") return {"USERS bob"};
         if (command.startsWith("GET ")) return {command.mid(4) + ' '};
@@ -144,8 +146,9 @@ void TestSkypeReplies::unknownWordsChangeNothing_data() {
 
 void TestSkypeReplies::unknownWordsChangeNothing() {
     QFETCH(QByteArray, text);
-    TMainFormFixture f(SwitchOnStrangerRule);
+    TMainFormFixture f;
     TMainForm &form = *f.form;
+    SwitchOnStrangerRule(f.settings);
     f.transport.autoReply = Answer;
     QSignalSpy friendsAsked(&form.Contacts, &TContactBook::FriendsRequested);
     f.Connect();
@@ -162,6 +165,33 @@ void TestSkypeReplies::unknownWordsChangeNothing() {
     QCOMPARE(f.transport.SentTexts(), TCommands{});
     QCOMPARE(Snapshot(form, f.settings), before);
     QVERIFY(!f.LogLines().contains(QStringLiteral("Exception")));
+}
+
+// A chat server hands over what came while the user was offline as soon as the link is up, before the
+// friends list: bob, a friend, gets the away text once the list is in, never the stranger text.
+void TestSkypeReplies::friendWhoWroteBeforeTheFriendsList() {
+    TMainFormFixture f([](TSettingsStore &settings) { settings.SelectOwner(QStringLiteral("alice")); });
+    TMainForm &form = *f.form;
+    SwitchOnStrangerRule(f.settings);
+    RulesOf(f.settings.CurrentOwner().AutoRespond())[arIMAway].SetEnabled(true);
+    f.transport.autoReply = [](const QByteArray &command) {
+        return command == "GET USERSTATUS" ? TCommands{"USERSTATUS AWAY"} : Answer(command);
+    };
+    form.AttachTimerTimer();
+    f.transport.DeliverAttach(TMainFormFixture::SkypeWindow, SkypeAttachStatus::Success);
+    f.Notify("USERSTATUS AWAY");
+    f.Notify("CHATMESSAGE 5 STATUS RECEIVED");
+    const auto answers = [&f] {
+        TCommands messages;
+        for (const QByteArray &command : f.transport.SentTexts())
+            if (command.startsWith("MESSAGE bob ")) messages.append(command);
+        return messages;
+    };
+    QCOMPARE(answers(), TCommands{});
+    form.PingTimerTimer();
+    f.Notify("PONG");
+    const QString away = ResponseDefaults::Messages().at(1);
+    QCOMPARE(answers(), TCommands{"MESSAGE bob [Auto Response]: " + away.toUtf8()});
 }
 
 QTEST_MAIN(TestSkypeReplies)

@@ -87,12 +87,11 @@ public:
     TAutoResponder(TSettingsStore &settings, TSharedState &state, const TContactBook &contacts,
                    TSkypeControl &skype, TTraceLog &log, TSentMessages &sentMessages, const TClock &clock,
                    TPrompts &prompts, TAutoResponderView &view);
-
-    TSyncHooks Sync;
-
     ~TAutoResponder();
     TAutoResponder(const TAutoResponder &) = delete;
     TAutoResponder &operator=(const TAutoResponder &) = delete;
+
+    TSyncHooks Sync;
 
     // Handler of OnChatMsgInfo, after the window wrote its trace line. Sender and text are asked for
     // once per message, and a message is answered at most once, whatever notifications follow.
@@ -103,8 +102,6 @@ public:
                     const QByteArray &value);
     // Whether the user is in a call in progress with that person.
     bool IsInCallWith(const QByteArray &name) const;
-    // Whether the chat message has had its answer.
-    static bool Answered(const TXMLCHATMSGType &record);
     // Messages and calls whose judgement waits for the friends list.
     int HeldJudgements() const { return int(held.size()); }
 
@@ -149,6 +146,8 @@ private:
     };
 
     TXMLAutoRespondType AutoRespond() const;
+    // Whether the chat message has had its answer.
+    static bool Answered(const TXMLCHATMSGType &record);
     bool IsCurrentUser(const QByteArray &name) const;
     // The rule that answers this person now, if any; the caller has checked the master switch.
     std::optional<TXMLRespondRuleType> ChooseRule(TKind kind, const QByteArray &name) const;

@@ -10,7 +10,9 @@
 #include "skype/SkypeNames.h"
 #include "sysutil/Clock.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 bool SameName(const QByteArray &a, const QString &b) {
@@ -27,7 +29,14 @@ TAutoResponder::TAutoResponder(TSettingsStore &settings, TSharedState &state, co
                                TSkypeControl &skype, TTraceLog &log, TSentMessages &sentMessages,
                                const TClock &clock, TPrompts &prompts, TAutoResponderView &view)
     : settings(settings), state(state), contacts(contacts), skype(skype), log(log),
-      sentMessages(sentMessages), clock(clock), prompts(prompts), view(view) {}
+      sentMessages(sentMessages), clock(clock), prompts(prompts), view(view) {
+    friendsListArrival =
+        QObject::connect(&contacts, &TContactBook::FriendsListArrived, [this] { FriendsListArrived(); });
+}
+
+TAutoResponder::~TAutoResponder() {
+    QObject::disconnect(friendsListArrival);
+}
 
 TXMLAutoRespondType TAutoResponder::AutoRespond() const {
     return settings.CurrentOwner().AutoRespond();
@@ -42,17 +51,32 @@ bool TAutoResponder::IsCurrentUser(const QByteArray &name) const {
 
 void TAutoResponder::SkypeControl1ChatMsgInfo(int chatMsgId, TSkypeChatMsgProperty property,
                                               const QByteArray &value) {
+    // A word Skype's table does not know (it arrives as CHATNAME) says nothing this intake can use.
+    if (!skype.PropertyWordKnown()) return;
+    if (settled.contains(chatMsgId)) {
+        // RECEIVED is said of a message that has just come: under a number heard before, it is a new
+        // message (a Skype started afresh numbers its messages anew). Anything else is old news.
+        if (property != cmStatus || value != "RECEIVED") return;
+        settled.remove(chatMsgId);
+        settledOrder.removeOne(chatMsgId);
+    }
     std::optional<TXMLCHATMSGType> found;
     Guarded(log, [&] { found = TakeRecord(chatMsgId); });
     if (!found) return;
     const TXMLCHATMSGType record = *found;
-    // Only these two are kept. A property word Skype's table does not know arrives as CHATNAME and so
-    // can never be stored as a sender or a text.
+    // Only these two are kept. Another text under the same number is news for browsing.
     if (property == cmFromHandle) record.SetFROM_HANDLE(QString::fromUtf8(value));
-    if (property == cmBody) record.SetBODY(QString::fromUtf8(value));
+    if (property == cmBody && record.BODY() != QString::fromUtf8(value)) {
+        record.SetBODY(QString::fromUtf8(value));
+        intake[chatMsgId].offeredToSync = false;
+    }
+    // An empty sender is Skype's answer all the same: there is nobody to answer or to browse with.
+    if (property == cmFromHandle && value.isEmpty()) {
+        log.WriteLog(QStringLiteral("Chat message %1 has no sender: not answered").arg(chatMsgId));
+        return;
+    }
     if (record.FROM_HANDLE().isEmpty() && record.BODY().isEmpty()) {
-        skype.GetChatMessageProperty(chatMsgId, cmFromHandle);
-        skype.GetChatMessageProperty(chatMsgId, cmBody);
+        AskSenderAndText(chatMsgId);
         return;
     }
     Guarded(log, [&] {
@@ -70,33 +94,58 @@ void TAutoResponder::SkypeControl1ChatMsgInfo(int chatMsgId, TSkypeChatMsgProper
 TXMLCHATMSGType TAutoResponder::TakeRecord(int chatMsgId) {
     DropOldRecords();
     const TXMLIMStackType stack = settings.WorkingDocument().IMStack();
-    lastTouched.insert(chatMsgId, clock.NowMs());
-    if (const std::optional<TXMLCHATMSGType> record = stack.Item(stack.IndexOfChatMessage(chatMsgId)))
-        return *record;
+    const std::optional<TXMLCHATMSGType> known = stack.Item(stack.IndexOfChatMessage(chatMsgId));
+    // A record that is gone without being dropped here went with the stores of the user before.
+    if (!known) intake.remove(chatMsgId);
+    intake[chatMsgId].touched = clock.NowMs();
+    if (known) return *known;
     const TXMLCHATMSGType record = stack.Add();
     RequireWritten(record.SetChatMsgID(chatMsgId));
     return record;
 }
 
+// Whatever Skype answers, empty values included, is the answer: sender and text are asked for once. The
+// mark is set before the sends, whose replies are handled inside them.
+void TAutoResponder::AskSenderAndText(int chatMsgId) {
+    TIntake &entry = intake[chatMsgId];
+    if (entry.asked) return;
+    entry.asked = true;
+    skype.GetChatMessageProperty(chatMsgId, cmFromHandle);
+    skype.GetChatMessageProperty(chatMsgId, cmBody);
+}
+
 // A record whose last notification and answer lie more than the answer window back is done with:
-// nothing reads it any more, and a busy day would otherwise fill the list.
+// nothing reads it any more, and a busy day would otherwise fill the list. A message waiting for the
+// friends list stays.
 void TAutoResponder::DropOldRecords() {
     const qint64 now = clock.NowMs();
     const TXMLIMStackType stack = settings.WorkingDocument().IMStack();
-    for (auto it = lastTouched.begin(); it != lastTouched.end();) {
-        if (now - it.value() <= AnswerWindowMs) {
+    for (auto it = intake.begin(); it != intake.end();) {
+        if (now - it->touched <= AnswerWindowMs || IsHeldMessage(it.key())) {
             ++it;
             continue;
         }
         stack.Delete(stack.IndexOfChatMessage(it.key()));
-        it = lastTouched.erase(it);
+        Settle(it.key());
+        it = intake.erase(it);
     }
 }
 
-// Synchronized browsing sees a message once both sender and text are known; true when it took it.
+void TAutoResponder::Settle(int chatMsgId) {
+    if (settled.contains(chatMsgId)) return;
+    settled.insert(chatMsgId);
+    settledOrder.enqueue(chatMsgId);
+    if (settledOrder.size() > MaxSettledMessages) settled.remove(settledOrder.dequeue());
+}
+
+// Synchronized browsing sees a message once, when both sender and text are known; true when it took it.
 bool TAutoResponder::OfferToSync(int chatMsgId, const TXMLCHATMSGType &record) {
     const TSyncMessage message{chatMsgId, record.FROM_HANDLE().toUtf8(), record.BODY().toUtf8()};
     if (message.sender.isEmpty() || message.body.isEmpty() || IsCurrentUser(message.sender)) return false;
+    // Marked before the handlers run: they send, and a notification of this message may come inside.
+    bool &offered = intake[chatMsgId].offeredToSync;
+    if (offered) return false;
+    offered = true;
     for (const auto &handler : {Sync.HandleSyncInvite, Sync.HandleSyncTerminate, Sync.HandleSyncAccept})
         if (handler && handler(message)) return true;
     const QByteArray address = record.OrviSyncURL().toUtf8();
@@ -107,11 +156,15 @@ bool TAutoResponder::OfferToSync(int chatMsgId, const TXMLCHATMSGType &record) {
 }
 
 void TAutoResponder::AnswerMessage(const TXMLCHATMSGType &record, const QByteArray &sender) {
-    if (!AutoRespond().AutoRespond_Enabled() || AnsweredRecently(record) || IsCurrentUser(sender)) return;
+    if (!AutoRespond().AutoRespond_Enabled() || Answered(record) || IsCurrentUser(sender)) return;
     // The partner of a synchronized browsing session is never answered.
     if (state.SyncState == TSharedState::TSyncState::On &&
         SameName(sender, QString::fromUtf8(state.SyncPartner)))
         return;
+    if (WaitsForFriendsList(TKind::IM, sender)) {
+        Hold({TKind::IM, record.ChatMsgID(), sender});
+        return;
+    }
     const std::optional<TXMLRespondRuleType> rule = ChooseRule(TKind::IM, sender);
     if (!rule) return;
     const QString text = ResponseText(*rule);
@@ -128,12 +181,68 @@ void TAutoResponder::AnswerCall(int callId, const TXMLCallType &record, TSkypeCa
     if (record.Orvi_Str1() == QLatin1String("OUTGOING") || value.contains('+')) return;
     Guarded(log, [&] {
         if (IsCurrentUser(value)) return;
+        if (WaitsForFriendsList(TKind::Call, value)) {
+            Hold({TKind::Call, callId, value});
+            return;
+        }
         const std::optional<TXMLRespondRuleType> rule = ChooseRule(TKind::Call, value);
         if (!rule) return;
         Answer(value, ResponseText(*rule));
         // The value's own blank comes on top of the separating one: "STATUS  FINISHED".
         skype.SetCallProperty(callId, cpStatus, " FINISHED");
     });
+}
+
+// Only someone known not to be a friend gets the stranger text: until the friends list is in, a name
+// missing from the cache proves nothing.
+bool TAutoResponder::WaitsForFriendsList(TKind kind, const QByteArray &name) const {
+    const TAutoRespondRules rules = RulesOf(AutoRespond());
+    return rules[kind == TKind::IM ? arIMNotOnContacts : arCallNotOnContacts].Enabled() &&
+           !contacts.FriendsListKnown() && contacts.FindContactByHandle(QString::fromUtf8(name)) < 0;
+}
+
+void TAutoResponder::Hold(const THeldJudgement &judgement) {
+    // A later notification of the same message or call is already in hand.
+    const auto same = [&](const THeldJudgement &other) {
+        return other.kind == judgement.kind && other.id == judgement.id;
+    };
+    if (std::any_of(held.cbegin(), held.cend(), same)) return;
+    log.WriteLog(QStringLiteral("Auto response waits for the friends list: ") +
+                 QString::fromUtf8(judgement.name));
+    held.append(judgement);
+    if (held.size() <= MaxHeldJudgements) return;
+    log.WriteLog(QStringLiteral("Auto response given up, the friends list did not come: ") +
+                 QString::fromUtf8(held.first().name));
+    held.removeFirst();
+}
+
+bool TAutoResponder::IsHeldMessage(int chatMsgId) const {
+    return std::any_of(held.cbegin(), held.cend(), [chatMsgId](const THeldJudgement &judgement) {
+        return judgement.kind == TKind::IM && judgement.id == chatMsgId;
+    });
+}
+
+void TAutoResponder::FriendsListArrived() {
+    // Taken first: the answers send, and a friends result handled inside a send may come here again.
+    const QList<THeldJudgement> waiting = std::exchange(held, {});
+    for (const THeldJudgement &judgement : waiting)
+        Guarded(log, [&] { JudgeHeld(judgement); });
+}
+
+// The judgement as it would have gone with the list in: the message's record must still be there, the
+// call must still be ringing.
+void TAutoResponder::JudgeHeld(const THeldJudgement &judgement) {
+    const TXMLSettingsType working = settings.WorkingDocument();
+    if (judgement.kind == TKind::IM) {
+        const TXMLIMStackType stack = working.IMStack();
+        const std::optional<TXMLCHATMSGType> record = stack.Item(stack.IndexOfChatMessage(judgement.id));
+        if (record && !IsInCallWith(judgement.name)) AnswerMessage(*record, judgement.name);
+        return;
+    }
+    const TXMLCallStackType calls = working.CallStack();
+    const std::optional<TXMLCallType> call = calls.Item(calls.IndexOfCall(judgement.id));
+    if (call && call->STATUS() == QLatin1String("RINGING"))
+        AnswerCall(judgement.id, *call, cpPartnerHandle, judgement.name);
 }
 
 std::optional<TXMLRespondRuleType> TAutoResponder::ChooseRule(TKind kind, const QByteArray &name) const {
@@ -182,14 +291,9 @@ bool TAutoResponder::IsInCallWith(const QByteArray &name) const {
     return false;
 }
 
-// TIMESTAMP is the clock's 64-bit millisecond count; one that does not read as a number was never
-// written by an answer, so the message counts as not answered.
-bool TAutoResponder::AnsweredRecently(const TXMLCHATMSGType &record) const {
-    bool ok = false;
-    const qint64 answered = record.TIMESTAMP().toLongLong(&ok);
-    if (!ok) return false;
-    const qint64 age = clock.NowMs() - answered;
-    return age >= 0 && age < AnswerWindowMs;
+// TIMESTAMP is written by the answer only (and taken back when nothing went out).
+bool TAutoResponder::Answered(const TXMLCHATMSGType &record) {
+    return !record.TIMESTAMP().isEmpty();
 }
 
 QString TAutoResponder::MessageAt(int index) const {

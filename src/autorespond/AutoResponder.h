@@ -10,6 +10,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QObject>
+#include <QQueue>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -83,10 +87,14 @@ public:
     TAutoResponder(TSettingsStore &settings, TSharedState &state, const TContactBook &contacts,
                    TSkypeControl &skype, TTraceLog &log, TSentMessages &sentMessages, const TClock &clock,
                    TPrompts &prompts, TAutoResponderView &view);
+    ~TAutoResponder();
+    TAutoResponder(const TAutoResponder &) = delete;
+    TAutoResponder &operator=(const TAutoResponder &) = delete;
 
     TSyncHooks Sync;
 
-    // Handler of OnChatMsgInfo, after the window wrote its trace line.
+    // Handler of OnChatMsgInfo, after the window wrote its trace line. Sender and text are asked for
+    // once per message, and a message is answered at most once, whatever notifications follow.
     void SkypeControl1ChatMsgInfo(int chatMsgId, TSkypeChatMsgProperty property, const QByteArray &value);
     // The last step of the call handler for every CALL notification no other feature took: answers a
     // caller by the call rules and ends the call. Record is the call's record in the CallStack.
@@ -94,8 +102,8 @@ public:
                     const QByteArray &value);
     // Whether the user is in a call in progress with that person.
     bool IsInCallWith(const QByteArray &name) const;
-    // Whether the chat message was answered less than a minute ago.
-    bool AnsweredRecently(const TXMLCHATMSGType &record) const;
+    // Messages and calls whose judgement waits for the friends list.
+    int HeldJudgements() const { return int(held.size()); }
 
     // The Auto Responder page.
     // The window refresh's part: puts defaults into an empty list, repairs the pointers and the
@@ -116,10 +124,30 @@ public:
     int SelectedMessage() const { return selectedMessage; }
     const QString &ActiveMessagePicker() const { return activeMessagePicker; }
 
+    // How many judgements may wait for a friends list that does not come, and how many ids of
+    // dropped chat messages are remembered.
+    static constexpr int MaxHeldJudgements = 200;
+    static constexpr int MaxSettledMessages = 10000;
+
 private:
     enum class TKind { IM, Call };
 
+    // A chat message being taken in.
+    struct TIntake {
+        qint64 touched = 0;         // its last notification or answer
+        bool asked = false;         // sender and text were asked for
+        bool offeredToSync = false; // browsing has seen it
+    };
+    // A message or call from someone not in the cache while the friends list is not in yet.
+    struct THeldJudgement {
+        TKind kind;
+        int id; // the chat message's or the call's
+        QByteArray name;
+    };
+
     TXMLAutoRespondType AutoRespond() const;
+    // Whether the chat message has had its answer.
+    static bool Answered(const TXMLCHATMSGType &record);
     bool IsCurrentUser(const QByteArray &name) const;
     // The rule that answers this person now, if any; the caller has checked the master switch.
     std::optional<TXMLRespondRuleType> ChooseRule(TKind kind, const QByteArray &name) const;
@@ -130,9 +158,18 @@ private:
 
     // Intake steps.
     TXMLCHATMSGType TakeRecord(int chatMsgId);
+    void AskSenderAndText(int chatMsgId);
     void DropOldRecords();
+    void Settle(int chatMsgId);
     bool OfferToSync(int chatMsgId, const TXMLCHATMSGType &record);
     void AnswerMessage(const TXMLCHATMSGType &record, const QByteArray &sender);
+
+    // The stranger rule's wait for the friends list.
+    bool WaitsForFriendsList(TKind kind, const QByteArray &name) const;
+    void Hold(const THeldJudgement &judgement);
+    bool IsHeldMessage(int chatMsgId) const;
+    void FriendsListArrived();
+    void JudgeHeld(const THeldJudgement &judgement);
 
     // Page steps.
     void RefreshAndSave();
@@ -148,9 +185,14 @@ private:
     TPrompts &prompts;
     TAutoResponderView &view;
 
-    // When each recorded chat message was last notified or answered, so that records past the answer
-    // window can be dropped.
-    QHash<int, qint64> lastTouched;
+    // The chat messages recorded, so that records past the answer window can be dropped.
+    QHash<int, TIntake> intake;
+    // Ids of dropped records, the oldest first: a later notification about one (the user reading it
+    // in Skype) is no new message.
+    QSet<int> settled;
+    QQueue<int> settledOrder;
+    QList<THeldJudgement> held;
+    QMetaObject::Connection friendsListArrival;
     // The message shown for editing, and the picker whose menu opened last.
     int selectedMessage = 0;
     QString activeMessagePicker;

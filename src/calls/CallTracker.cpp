@@ -75,14 +75,13 @@ TXMLCallType TCallTracker::FindOrAdd(int callId) {
 
 void TCallTracker::CallInfo(int callId, TSkypeCallProperty property, const QByteArray &value) {
     // Read first: the sends below may handle other notifications.
-    const bool wordKnown = skype.PropertyWordKnown();
+    // A property word the link does not know arrives as TIMESTAMP; its value belongs nowhere.
+    if (!skype.PropertyWordKnown()) return;
     DropEndedRecords();
     if (dropped.contains(callId)) return;
     TXMLCallType record;
     Guarded(log, [&] { record = FindOrAdd(callId); });
     if (record.IsNull()) return;
-    // A property word the link does not know arrives as TIMESTAMP; its value belongs nowhere.
-    if (!wordKnown) return;
     const QString name = QString::fromLatin1(SkypeWordOf(property));
     StoreCallProperty(record, name, value);
     ClaimPlacedCall(callId, property, value);
@@ -135,11 +134,11 @@ bool TCallTracker::ClaimPlacedCall(int callId, TSkypeCallProperty property, cons
 }
 
 bool TCallTracker::AskPartner(int callId) {
-    // The answer runs this handler again inside the send; asking again from there would recurse.
+    // Asked once: the answer runs this handler again inside the send, and an empty answer is Skype's
+    // answer all the same; asking again would recurse, or loop with every later notification.
     if (partnerAsked.contains(callId)) return false;
     partnerAsked.insert(callId);
     skype.GetCallProperty(callId, cpPartnerHandle);
-    partnerAsked.remove(callId);
     return true;
 }
 
@@ -161,6 +160,7 @@ void TCallTracker::DropEndedRecords() {
         if (const std::optional<TXMLCallType> record = Record(callId)) Calls().Remove(*record);
         swept.remove(callId);
         dropped.insert(callId);
+        partnerAsked.remove(callId);
         it = endedAt.erase(it);
     }
 }

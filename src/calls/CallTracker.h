@@ -5,7 +5,7 @@
 //
 // The reply to a command is handled inside its send, so every mark a reply's handler reads is set
 // before the command goes out: the calls the program places are marked outgoing by the reply to
-// their own "CALL", and the caller of a call is asked for at most once at a time.
+// their own "CALL", and the caller of a call is asked for once.
 
 #include "settings/Settings5.h"
 #include "skype/SkypeControl.h"
@@ -106,7 +106,7 @@ private:
     // The feature waiting for the id of the call it is placing.
     std::function<void(int)> placing;
     bool placedKnown = false;
-    // Calls whose caller has been asked for and not answered yet.
+    // Calls whose caller has been asked for.
     QSet<int> partnerAsked;
     // Ended calls and when they ended; and the ids of dropped records, whose late notifications are
     // passed over.

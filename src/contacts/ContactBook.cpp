@@ -14,7 +14,10 @@ namespace {
 // notices, and each step ends with at least one friend asked.
 constexpr qint64 RequestStepBudgetNs = 8'000'000;
 
-// The friend value of BUDDYSTATUS (0 never on the list, 1 deleted, 2 pending, 3 added).
+// The values of BUDDYSTATUS: 0 never on the list, 1 deleted, 2 waiting for authorisation (still on the
+// list), 3 added.
+constexpr QByteArrayView BuddyNever = "0";
+constexpr QByteArrayView BuddyDeleted = "1";
 constexpr QByteArrayView BuddyAdded = "3";
 
 // The element of a user entry that stores each property, in the order of TSkypeUserProperty.
@@ -85,11 +88,17 @@ void TContactBook::SearchResult(TSkypeSearchType searchType, const QList<QByteAr
     for (const QByteArray &name : list)
         cache.Add().SetHANDLE(QString::fromUtf8(name));
     ReindexHandles();
+    listOwner = settings.CurrentOwner().SkypeHandle();
     // A new list replaces the requests of an older one that were not sent yet.
     queue = list;
     next = 0;
     ++listGeneration;
     requestStep.start();
+    Q_EMIT FriendsListArrived();
+}
+
+bool TContactBook::FriendsListKnown() const {
+    return listOwner && SameText(*listOwner, settings.CurrentOwner().SkypeHandle());
 }
 
 void TContactBook::SendPendingRequests() {
@@ -124,13 +133,14 @@ void TContactBook::UserInfo(const QByteArray &username, TSkypeUserProperty prope
     if (!skype.PropertyWordKnown()) return;
     const QString name = QString::fromUtf8(username);
     const QString value = QString::fromUtf8(data);
+    if (property == upHandle && !SameText(value, name)) return;
     const std::optional<TXMLUserType> profile = settings.SecondContactList().Item(0);
     if (profile && SameText(profile->HANDLE(), name)) Store(*profile, property, value);
 
     if (property == upBuddyStatus) {
         if (data == BuddyAdded)
             AddFriend(username);
-        else
+        else if (data == BuddyNever || data == BuddyDeleted)
             RemoveFriend(username);
     }
     const TXMLContactsListType cache = settings.ContactCache();

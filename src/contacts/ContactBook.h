@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class TSettingsStore;
 class TTraceLog;
@@ -44,8 +45,13 @@ public:
     void SearchResult(TSkypeSearchType searchType, const QList<QByteArray> &list);
     // The handler of OnUserInfo after its trace line: the value into the profile record and into the
     // cache entry of that user. A BUDDYSTATUS of 3 makes the user a friend (added to the cache, its
-    // properties asked for); any other BUDDYSTATUS removes a friend.
+    // properties asked for); 0 (never on the list) and 1 (deleted) remove one; 2 (waiting for
+    // authorisation) and any other value change nothing. A HANDLE that names someone else is not
+    // stored: the name is the entry's key.
     void UserInfo(const QByteArray &username, TSkypeUserProperty property, const QByteArray &data);
+    // Whether the cache holds the friends list of the owner in force: false until the first friends
+    // result, and again after a change of Skype user until that user's list arrives.
+    bool FriendsListKnown() const;
 
     // The call tracker's part of the search results: the answer to the active-calls search. Empty
     // until the call tracker takes it.
@@ -66,6 +72,8 @@ public:
     int PendingRequests() const { return int(queue.size() - next) * int(std::size(FriendProperties)); }
 
 Q_SIGNALS:
+    // A friends result has filled the cache (its properties are asked for after this).
+    void FriendsListArrived();
     // The last request for the friends' properties has gone out.
     void FriendsRequested();
 
@@ -85,6 +93,8 @@ private:
     QList<QByteArray> queue;
     qsizetype next = 0;
     quint64 listGeneration = 0; // counts the friends results
+    // The owner whose friends list the cache holds; unset until the first list.
+    std::optional<QString> listOwner;
     QTimer requestStep;
     // Handle (case folded) to cache index, checked against the cache on every use; rebuilt when stale.
     mutable QHash<QString, int> handleIndex;

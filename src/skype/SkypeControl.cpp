@@ -324,7 +324,8 @@ void TSkypeControl::RulePrivilege(QByteArrayView, QByteArrayView &rest) {
     const auto priv = SkypeMemberOf<TSkypePrivilege>(privWord);
     const QByteArrayView value = CutToken(rest);
     GateCheck(priv, privWord, "Received privilege info ");
-    if (!value.isEmpty()) Fire(OnPrivilegeInfo, priv, value == "TRUE");
+    // The event carries no word to tell an unknown one by, so an unknown word never reaches it.
+    if (!value.isEmpty() && IsOwnWord(priv, privWord)) Fire(OnPrivilegeInfo, priv, value == "TRUE");
 }
 
 void TSkypeControl::RuleProfile(QByteArrayView, QByteArrayView &rest) {
@@ -333,7 +334,8 @@ void TSkypeControl::RuleProfile(QByteArrayView, QByteArrayView &rest) {
     const auto property = SkypeMemberOf<TSkypeProfile>(propertyWord);
     const QByteArrayView value = CutToken(rest);
     GateCheck(property, propertyWord, "Received profile info ");
-    if (!value.isEmpty()) Fire(OnProfileInfo, property, value);
+    // As for PRIVILEGE: "PROFILE TIMEZONE 86400" must not become a balance.
+    if (!value.isEmpty() && IsOwnWord(property, propertyWord)) Fire(OnProfileInfo, property, value);
 }
 
 void TSkypeControl::RuleSkypeVersion(QByteArrayView, QByteArrayView &rest) {

@@ -28,13 +28,17 @@ public:
         QByteArray body;
     };
 
-    explicit TAutoResponderFixture(TReplies replies = TReplies::InsideSend) : replies(replies) {
+    // Whether the friends list (bob and carol) has arrived when the test begins.
+    enum class TFriendsList { In, NotYet };
+
+    explicit TAutoResponderFixture(TReplies replies = TReplies::InsideSend,
+                                   TFriendsList friendsList = TFriendsList::In)
+        : replies(replies) {
         settings.Load();
         settings.SelectOwner(QStringLiteral("alice"));
         state.CurrentUserHandle = "alice";
         log.Start();
-        for (const char *handle : {"bob", "carol"})
-            settings.ContactCache().Add().SetHANDLE(QLatin1String(handle));
+        if (friendsList == TFriendsList::In) FriendsListArrives();
         skype.Attach(4);
         transport.DeliverAttach(SkypeWindow, SkypeAttachStatus::Success);
         transport.autoReply = [this](const QByteArray &command) { return Reply(command); };
@@ -49,6 +53,9 @@ public:
     TAutoRespondRules Rules() const { return RulesOf(AutoRespond()); }
     // The list with its defaults and the rules pointing at their texts, as the first refresh leaves them.
     void Prepare() { ResponseDefaults::Prepare(AutoRespond()); }
+
+    // Skype's answer to the friends search.
+    void FriendsListArrives() { contacts.SearchResult(stUsers, {"bob", "carol"}); }
 
     // Someone writes: Skype announces a new chat message with a property that is neither sender nor text.
     int Receive(const QByteArray &from, const QByteArray &body) {

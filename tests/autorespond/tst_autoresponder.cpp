@@ -48,9 +48,14 @@ class TestAutoResponder : public QObject {
 private Q_SLOTS:
     void rules_data();
     void rules();
-    void unreadableTimestampIsNotAnsweredRecently_data();
-    void unreadableTimestampIsNotAnsweredRecently();
     void recordsPastTheAnswerWindowAreDropped();
+    void droppedMessageIsNotAnsweredAgain_data();
+    void droppedMessageIsNotAnsweredAgain();
+    void emptyRepliesAreAnswers_data();
+    void emptyRepliesAreAnswers();
+    void friendsListDecidesWhoIsAStranger_data();
+    void friendsListDecidesWhoIsAStranger();
+    void callBeforeTheFriendsList();
     void sendThatNeverReachedSkypeIsNotRecorded();
     void unknownPropertyWordIsNeverStored();
     void senderThatIsNoCommandNameIsNotAnswered();
@@ -121,6 +126,9 @@ void TestAutoResponder::rules_data() {
         << TCommands{Reply("bob", AwayIM), Reply("bob", AwayIM)};
     row("same message notified again") << "away" << QByteArray("AWAY") << false << QByteArray("bob") << im
                                        << "notified again" << TCommands{Reply("bob", AwayIM)};
+    row("same message notified again a minute after its answer")
+        << "away" << QByteArray("AWAY") << false << QByteArray("bob") << im << "notified again after 61 s"
+        << TCommands{Reply("bob", AwayIM)};
     row("went on a call between two messages")
         << "away oncall" << QByteArray("AWAY") << false << QByteArray("bob") << im << "on a call"
         << TCommands{Reply("bob", AwayIM), Reply("bob", OnCallIM)};
@@ -180,9 +188,12 @@ void TestAutoResponder::rules() {
         if (then.startsWith(QLatin1String("again after"))) {
             f.clock.Advance(then.contains(QLatin1String("61")) ? 61000 : 30000);
             incoming(8);
-        } else if (then == QLatin1String("notified again")) {
-            f.clock.Advance(30000);
-            f.Notify("CHATMESSAGE " + QByteArray::number(first) + " FROM_HANDLE " + sender);
+        } else if (then.startsWith(QLatin1String("notified again"))) {
+            // Kept from being dropped by a notification every half minute.
+            for (int step = then.contains(QLatin1String("61")) ? 3 : 1; step > 0; --step) {
+                f.clock.Advance(then.contains(QLatin1String("61")) ? 20500 : 30000);
+                f.Notify("CHATMESSAGE " + QByteArray::number(first) + " FROM_HANDLE " + sender);
+            }
         } else if (then == QLatin1String("on a call")) {
             f.clock.Advance(10000);
             f.state.OnCall = true;
@@ -191,29 +202,6 @@ void TestAutoResponder::rules() {
         QCOMPARE(f.Sent(), expected);
         QVERIFY(!f.LogLines().contains(QStringLiteral("Exception")));
     }
-}
-
-void TestAutoResponder::unreadableTimestampIsNotAnsweredRecently_data() {
-    QTest::addColumn<QString>("timestamp");
-    QTest::addColumn<bool>("recently");
-    const qint64 now = TTestClock().now + (1LL << 32); // past 2^32 ms of uptime
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("not a number") << QStringLiteral("soon") << false;
-    QTest::newRow("too big for 64 bits") << QStringLiteral("99999999999999999999999") << false;
-    QTest::newRow("30 s ago, past 2^32") << QString::number(now - 30000) << true;
-    QTest::newRow("60 s ago") << QString::number(now - 60000) << false;
-    QTest::newRow("in the future") << QString::number(now + 5000) << false;
-}
-
-void TestAutoResponder::unreadableTimestampIsNotAnsweredRecently() {
-    QFETCH(QString, timestamp);
-    QFETCH(bool, recently);
-    TAutoResponderFixture f;
-    f.clock.now += 1LL << 32;
-    const TXMLCHATMSGType record = f.settings.WorkingDocument().IMStack().Add();
-    record.SetTIMESTAMP(timestamp);
-    QCOMPARE(f.responder.AnsweredRecently(record), recently);
-    QVERIFY(f.LogLines().isEmpty());
 }
 
 // On a busy day the records would pile up: a record a minute past its last notification goes.
@@ -234,10 +222,130 @@ void TestAutoResponder::recordsPastTheAnswerWindowAreDropped() {
     QVERIFY(f.Record(recent));
     QVERIFY(f.Record(last));
     QCOMPARE(f.settings.WorkingDocument().IMStack().Count(), 3); // "three", "four" and the echo of its answer
-    // A late notification of a dropped message is a new record and is answered as usual.
+}
+
+// The user reads a message in Skype long after it came: its record was dropped meanwhile, and no
+// notification about it makes a new record, asks Skype again or answers it a second time. Only a
+// message that has just come under the same number (Skype started afresh) is a new one.
+void TestAutoResponder::droppedMessageIsNotAnsweredAgain_data() {
+    QTest::addColumn<QByteArray>("late");
+    QTest::addColumn<bool>("news");
+    QTest::newRow("read") << QByteArray("STATUS READ") << false;
+    QTest::newRow("sender") << QByteArray("FROM_HANDLE bob") << false;
+    QTest::newRow("text") << QByteArray("BODY one") << false;
+    QTest::newRow("a new message under the number") << QByteArray("STATUS RECEIVED") << true;
+}
+
+void TestAutoResponder::droppedMessageIsNotAnsweredAgain() {
+    QFETCH(QByteArray, late);
+    QFETCH(bool, news);
+    TAutoResponderFixture f;
+    f.Prepare();
+    SwitchOn(f, QStringLiteral("away"));
+    f.state.LastSkypeStatus = "AWAY";
+    const int id = f.Receive("bob", "one");
+    QCOMPARE(f.Sent(), TCommands{Reply("bob", AwayIM)});
     f.clock.Advance(61000);
-    f.Notify("CHATMESSAGE " + QByteArray::number(first) + " FROM_HANDLE bob");
-    QCOMPARE(f.Sent().count(Reply("bob", AwayIM)), 2);
+    f.Receive("carol", "two"); // drops the record of the first
+    QVERIFY(!f.Record(id));
+    f.clock.Advance(61000);
+    f.transport.sent.clear();
+    const QByteArray number = QByteArray::number(id);
+    f.Notify("CHATMESSAGE " + number + ' ' + late);
+    QCOMPARE(f.Sent({"GET CHATMESSAGE " + number + ' ', "MESSAGE "}),
+             news ? TCommands({"GET CHATMESSAGE " + number + " FROM_HANDLE", Reply("bob", AwayIM),
+                               "GET CHATMESSAGE " + number + " BODY"})
+                  : TCommands{});
+    QCOMPARE(bool(f.Record(id)), news);
+}
+
+// Skype may answer a property with nothing ("CHATMESSAGE 5 FROM_HANDLE "): that is its answer. Each
+// property is asked for once, inside the send or after it, and a message without a sender is left alone.
+void TestAutoResponder::emptyRepliesAreAnswers_data() {
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("insideSend");
+    for (const bool insideSend : {true, false}) {
+        const char *where = insideSend ? ", inside the send" : ", after the send";
+        QTest::addRow("no sender, no text%s", where) << QByteArray() << QByteArray() << insideSend;
+        QTest::addRow("no sender%s", where) << QByteArray() << QByteArray("hello") << insideSend;
+        QTest::addRow("no text%s", where) << QByteArray("zed") << QByteArray() << insideSend;
+    }
+}
+
+void TestAutoResponder::emptyRepliesAreAnswers() {
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, insideSend);
+    using TReplies = TAutoResponderFixture::TReplies;
+    TAutoResponderFixture f(insideSend ? TReplies::InsideSend : TReplies::Queued);
+    f.Prepare();
+    SwitchOn(f, QStringLiteral("away stranger"));
+    const int id = f.Receive(from, body);
+    const QByteArray number = QByteArray::number(id);
+    // Later notifications of the same message ask nothing more.
+    f.Notify("CHATMESSAGE " + number + " STATUS READ");
+    QCOMPARE(f.transport.SentTexts().count("GET CHATMESSAGE " + number + " FROM_HANDLE"), 1);
+    QCOMPARE(f.transport.SentTexts().count("GET CHATMESSAGE " + number + " BODY"), 1);
+    QCOMPARE(f.Sent(), from.isEmpty() ? TCommands{} : TCommands{Reply(from, StrangerIM)});
+    QCOMPARE(f.LogLines().contains("Chat message " + number + " has no sender: not answered"),
+             from.isEmpty());
+    QVERIFY(!f.LogLines().contains(QStringLiteral("Exception")));
+}
+
+// Until the friends list is in, nobody is known not to be a friend: the stranger rule waits for the
+// list, and the judgement is made once it arrives. A friend never gets the stranger text.
+void TestAutoResponder::friendsListDecidesWhoIsAStranger_data() {
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QByteArray>("sender");
+    QTest::addColumn<TCommands>("expected");
+    QTest::newRow("friend, away") << "stranger away" << QByteArray("bob") << TCommands{Reply("bob", AwayIM)};
+    QTest::newRow("friend, no rule for friends") << "stranger" << QByteArray("carol") << TCommands{};
+    QTest::newRow("stranger") << "stranger away" << QByteArray("zed") << TCommands{Reply("zed", StrangerIM)};
+    QTest::newRow("stranger rule off: no wait")
+        << "away" << QByteArray("zed") << TCommands{Reply("zed", AwayIM)};
+}
+
+void TestAutoResponder::friendsListDecidesWhoIsAStranger() {
+    QFETCH(QString, rules);
+    QFETCH(QByteArray, sender);
+    QFETCH(TCommands, expected);
+    using TAF = TAutoResponderFixture;
+    TAF f(TAF::TReplies::InsideSend, TAF::TFriendsList::NotYet);
+    f.Prepare();
+    SwitchOn(f, rules);
+    f.state.LastSkypeStatus = "AWAY";
+    const bool waits = rules.contains(QLatin1String("stranger"));
+    const int id = f.Receive(sender, "hi, I wrote while you were offline");
+    f.Notify("CHATMESSAGE " + QByteArray::number(id) + " FROM_HANDLE " + sender);
+    QCOMPARE(f.Sent(), waits ? TCommands{} : expected);
+    QCOMPARE(f.responder.HeldJudgements(), waits ? 1 : 0);
+    // Held past the answer window: the list may take its time.
+    f.clock.Advance(90000);
+    f.FriendsListArrives();
+    QCOMPARE(f.Sent(), expected);
+    QCOMPARE(f.responder.HeldJudgements(), 0);
+    // Judged once: a second list answers nobody again.
+    f.FriendsListArrives();
+    QCOMPARE(f.Sent(), expected);
+}
+
+// A call before the friends list is neither answered with the stranger text nor ended; once the list
+// is in, a call that still rings is judged, one already taken is left alone.
+void TestAutoResponder::callBeforeTheFriendsList() {
+    using TAF = TAutoResponderFixture;
+    TAF f(TAF::TReplies::InsideSend, TAF::TFriendsList::NotYet);
+    f.Prepare();
+    SwitchOn(f, QStringLiteral("stranger away"));
+    f.state.LastSkypeStatus = "AWAY";
+    const TXMLCallType friendCall = AddCall(f, 7, "bob", QStringLiteral("RINGING"));
+    const TXMLCallType strangerCall = AddCall(f, 8, "zed", QStringLiteral("RINGING"));
+    f.responder.AnswerCall(7, friendCall, cpPartnerHandle, "bob");
+    f.responder.AnswerCall(8, strangerCall, cpPartnerHandle, "zed");
+    QCOMPARE(f.Sent(), TCommands{});
+    strangerCall.SetSTATUS(QStringLiteral("INPROGRESS")); // the user took it meanwhile
+    f.FriendsListArrives();
+    QCOMPARE(f.Sent(), TCommands({Reply("bob", AwayCall), EndCall7}));
 }
 
 void TestAutoResponder::sendThatNeverReachedSkypeIsNotRecorded() {
@@ -257,16 +365,18 @@ void TestAutoResponder::sendThatNeverReachedSkypeIsNotRecorded() {
     QVERIFY(!f.Record(5)->TIMESTAMP().isEmpty());
 }
 
-// "EDITED_BY" is not in the chat-message table and arrives as CHATNAME: never a sender or a text.
+// "EDITED_BY" is not in the chat-message table and arrives as CHATNAME: never a sender or a text, and
+// no reason to ask or to record anything.
 void TestAutoResponder::unknownPropertyWordIsNeverStored() {
     TAutoResponderFixture f;
     f.Prepare();
     SwitchOn(f, QStringLiteral("away stranger"));
     f.transport.autoReply = nullptr;
     f.Notify("CHATMESSAGE 5 EDITED_BY bob");
-    QCOMPARE(f.transport.SentTexts(), TCommands({"GET CHATMESSAGE 5 FROM_HANDLE", "GET CHATMESSAGE 5 BODY"}));
-    QCOMPARE(f.Record(5)->FROM_HANDLE(), QString());
+    QCOMPARE(f.transport.SentTexts(), TCommands{});
+    QVERIFY(!f.Record(5));
     f.Notify("CHATMESSAGE 5 BODY hi");
+    f.Notify("CHATMESSAGE 5 EDITED_BY bob");
     QCOMPARE(f.Record(5)->FROM_HANDLE(), QString());
     QCOMPARE(f.Sent(), TCommands{});
 }
@@ -312,6 +422,12 @@ void TestAutoResponder::synchronizedBrowsingTakesItsMessages() {
     QCOMPARE(applied, (QList<QByteArrayList>{{"6", "bob", "https://example.org/"}}));
     QCOMPARE(f.Record(6)->OrviSyncURL(), QString());
     QCOMPARE(f.Sent(), TCommands{});
+    // Read in Skype later: each message reached browsing once.
+    f.Notify("CHATMESSAGE 5 STATUS READ");
+    f.Notify("CHATMESSAGE 6 STATUS READ");
+    f.Notify("CHATMESSAGE 6 FROM_HANDLE bob");
+    QCOMPARE(offered.size(), 2);
+    QCOMPARE(applied.size(), 1);
     // The user's own messages never reach browsing.
     f.Notify("CHATMESSAGE 7 BODY [URLSYNCInvite]alice");
     f.Notify("CHATMESSAGE 7 FROM_HANDLE alice");

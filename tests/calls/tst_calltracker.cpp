@@ -9,7 +9,7 @@ class TestCallTracker : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void firstNotificationCreatesRecordAndAsksForTheCaller();
-    void callerIsAskedOnceAtATime();
+    void callerIsAskedOnce();
     void unknownPropertyWordIsNotStored_data();
     void unknownPropertyWordIsNotStored();
     void onCallFollowsTheCallsAndThePoll();
@@ -60,14 +60,15 @@ void TestCallTracker::firstNotificationCreatesRecordAndAsksForTheCaller() {
     QCOMPARE(f.autoResponded.size(), 1);
 }
 
-void TestCallTracker::callerIsAskedOnceAtATime() {
-    // Skype answers with no caller yet: asking again from inside the answer would never end.
+void TestCallTracker::callerIsAskedOnce() {
+    // Skype answers with no caller: asking again from inside the answer would never end, and the empty
+    // answer is its answer for the later notifications too.
     TCallsFixture f;
     f.partners.insert(17, QByteArray());
     f.Notify("CALL 17 STATUS RINGING");
     QCOMPARE(f.Count("GET CALL 17 PARTNER_HANDLE"), 1);
     f.Notify("CALL 17 STATUS RINGING");
-    QCOMPARE(f.Count("GET CALL 17 PARTNER_HANDLE"), 2);
+    QCOMPARE(f.Count("GET CALL 17 PARTNER_HANDLE"), 1);
 }
 
 void TestCallTracker::unknownPropertyWordIsNotStored_data() {

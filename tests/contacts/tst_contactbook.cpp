@@ -187,9 +187,39 @@ private Q_SLOTS:
         QCOMPARE(f.settings.SecondContactList().Item(0)->HANDLE(), "bob");
         QCOMPARE(f.book->FindContactByHandle("bob"), 0);
         QCOMPARE(f.book->FindContactByHandle("3"), -1);
-        // The word HANDLE itself is the property's own word and is stored.
+        // The word HANDLE itself is the property's own word and is stored, but only as a name of the
+        // same user: the name is the entry's key, and an empty answer or another name would lose it.
         f.Notify("USER bob HANDLE Bob");
         QCOMPARE(f.Entry(0).HANDLE(), "Bob");
+        f.Notify("USER bob HANDLE ");
+        f.Notify("USER bob HANDLE carol");
+        QCOMPARE(f.Entry(0).HANDLE(), "Bob");
+        QCOMPARE(f.settings.SecondContactList().Item(0)->HANDLE(), "Bob");
+        QCOMPARE(f.book->FindContactByHandle("bob"), 0);
+    }
+
+    // The stranger rule trusts the cache only once it holds the friends list of the user in force.
+    void friendsListKnownOnlyForTheOwnerInForce() {
+        TBookFixture f;
+        f.settings.SelectOwner("alice");
+        QSignalSpy arrived(f.book.get(), &TContactBook::FriendsListArrived);
+        QVERIFY(!f.book->FriendsListKnown());
+        f.Notify("USER dave BUDDYSTATUS 3"); // a friend added before the list is no list
+        QVERIFY(!f.book->FriendsListKnown());
+        f.Notify("CALLS 12");
+        QVERIFY(!f.book->FriendsListKnown());
+        QCOMPARE(arrived.count(), 0);
+        f.Notify("USERS");
+        QVERIFY(f.book->FriendsListKnown()); // an empty list is a list
+        QCOMPARE(arrived.count(), 1);
+        f.settings.SelectOwner("ALICE");
+        QVERIFY(f.book->FriendsListKnown());
+        f.settings.SelectOwner("bob");
+        f.settings.EmptyWorkingStores();
+        QVERIFY(!f.book->FriendsListKnown());
+        QVERIFY(f.Friends("USERS carol"));
+        QVERIFY(f.book->FriendsListKnown());
+        QCOMPARE(arrived.count(), 2);
     }
 
     void propertyWordKnownHoldsAcrossNestedNotifications() {
@@ -242,13 +272,21 @@ private Q_SLOTS:
         // A friend already known is not added twice nor asked again.
         f.Notify("USER BOB BUDDYSTATUS 3");
         QCOMPARE(f.Handles(), (QStringList{"bob", "carol", "dave"}));
-        // Deleted, pending or never on the list: not a friend.
-        f.Notify("USER bob BUDDYSTATUS 1");
+        // Waiting for authorisation is still on the list (the profile window asks every contact's
+        // BUDDYSTATUS), and a value that is no status changes nothing either.
         f.Notify("USER DAVE BUDDYSTATUS 2");
+        f.Notify("USER carol BUDDYSTATUS ");
+        f.Notify("USER carol BUDDYSTATUS 7");
+        QCOMPARE(f.Handles(), (QStringList{"bob", "carol", "dave"}));
+        QCOMPARE(f.Entry(2).BUDDYSTATUS(), "2");
+        // Deleted or never on the list: not a friend.
+        f.Notify("USER bob BUDDYSTATUS 1");
+        f.Notify("USER DAVE BUDDYSTATUS 0");
         QCOMPARE(f.Handles(), QStringList{"carol"});
         QCOMPARE(f.book->FindContactByHandle("carol"), 0);
         QCOMPARE(f.book->FindContactByHandle("bob"), -1);
         f.Notify("USER zed BUDDYSTATUS 0");
+        f.Notify("USER zed BUDDYSTATUS 2"); // nor does waiting make a friend of someone not on the list
         QCOMPARE(f.Handles(), QStringList{"carol"});
         QTest::qWait(20);
         QCOMPARE(f.transport.sent.size(), 3);

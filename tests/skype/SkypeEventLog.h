@@ -22,16 +22,17 @@ public:
         control.OnIMHistoryChanged = Notify("IMHistoryChanged");
         control.OnError = [this](int code, const QByteArray &text) { Add("Error", Num(code), Val(text)); };
         control.OnUserStatus = [this](TSkypeUserStatus s) { Add("UserStatus", SkypeWordOf(s)); };
-        control.OnUserInfo = [this](const QByteArray &user, TSkypeUserProperty p, const QByteArray &data) {
-            Add("UserInfo", user, SkypeWordOf(p), Val(data));
+        control.OnUserInfo = [this, &control](const QByteArray &user, TSkypeUserProperty p,
+                                              const QByteArray &data) {
+            Add("UserInfo", user, SkypeWordOf(p), Val(data), Known(control));
         };
         control.OnName = [this](const QByteArray &name) { Add("Name", Val(name)); };
         control.OnProtocol = [this](int n) { Add("Protocol", Num(n)); };
-        control.OnCallInfo = [this](int id, TSkypeCallProperty p, const QByteArray &data) {
-            Add("CallInfo", Num(id), SkypeWordOf(p), Val(data));
+        control.OnCallInfo = [this, &control](int id, TSkypeCallProperty p, const QByteArray &data) {
+            Add("CallInfo", Num(id), SkypeWordOf(p), Val(data), Known(control));
         };
-        control.OnMessageInfo = [this](int id, TSkypeMessageProperty p, const QByteArray &data) {
-            Add("MessageInfo", Num(id), SkypeWordOf(p), Val(data));
+        control.OnMessageInfo = [this, &control](int id, TSkypeMessageProperty p, const QByteArray &data) {
+            Add("MessageInfo", Num(id), SkypeWordOf(p), Val(data), Known(control));
         };
         control.OnConnStatus = [this](TSkypeConnStatus s) { Add("ConnStatus", SkypeWordOf(s)); };
         control.OnCurrentUserHandle = [this](const QByteArray &h) { Add("CurrentUserHandle", h); };
@@ -48,11 +49,12 @@ public:
             Add("Profile", SkypeWordOf(p), Val(d));
         };
         control.OnVersionInfo = [this](const QByteArray &v) { Add("Version", v); };
-        control.OnChatInfo = [this](const QByteArray &chat, TSkypeChatProperty p, const QByteArray &data) {
-            Add("ChatInfo", chat, SkypeWordOf(p), Val(data));
+        control.OnChatInfo = [this, &control](const QByteArray &chat, TSkypeChatProperty p,
+                                              const QByteArray &data) {
+            Add("ChatInfo", chat, SkypeWordOf(p), Val(data), Known(control));
         };
-        control.OnChatMsgInfo = [this](int id, TSkypeChatMsgProperty p, const QByteArray &data) {
-            Add("ChatMsgInfo", Num(id), SkypeWordOf(p), Val(data));
+        control.OnChatMsgInfo = [this, &control](int id, TSkypeChatMsgProperty p, const QByteArray &data) {
+            Add("ChatMsgInfo", Num(id), SkypeWordOf(p), Val(data), Known(control));
         };
         control.OnNotSupportedError = [this](const QByteArray &text) { Add("NotSupported", Val(text)); };
         if (withCopyData) control.OnCopyData = [this](const QByteArray &raw) { Add("CopyData", Val(raw)); };
@@ -66,11 +68,15 @@ private:
         return [this, name](TSkypeControl &) { Add(name); };
     }
     static QByteArray Num(int n) { return QByteArray::number(n); }
+    // A property word the parser did not know shows as its member 0 with this mark.
+    static QByteArray Known(const TSkypeControl &control) {
+        return control.PropertyWordKnown() ? QByteArray() : QByteArray("(unknown word)");
+    }
     // Values in brackets, so leading and trailing spaces show.
     static QByteArray Val(const QByteArray &text) { return '[' + text + ']'; }
     template <typename... P> void Add(const QByteArray &name, const P &...parts) {
         QByteArray line = name;
-        ((line += ' ' + QByteArray(parts)), ...);
+        ((line += QByteArray(parts).isEmpty() ? QByteArray() : ' ' + QByteArray(parts)), ...);
         lines.append(line);
     }
 };

@@ -82,8 +82,10 @@ void TestSkypeParser::notifications_data() {
 
     row("user value keeps inner and trailing spaces", 4, "USER bob FULLNAME  Bob   Smith ",
         "UserInfo bob FULLNAME [Bob   Smith ]");
-    row("user without property", 4, "USER bob", "UserInfo bob HANDLE []");
-    row("user with a later protocol's property", 4, "USER bob MOOD_TEXT hi", "UserInfo bob HANDLE [hi]");
+    row("user without property", 4, "USER bob", "UserInfo bob HANDLE [] (unknown word)");
+    row("user with a later protocol's property", 4, "USER bob MOOD_TEXT hi",
+        "UserInfo bob HANDLE [hi] (unknown word)");
+    row("user handle", 4, "USER bob HANDLE bob", "UserInfo bob HANDLE [bob]");
     row("user without name", 4, "USER", "");
 
     row("name is the whole rest", 4, "NAME   Orvi  app ", "Name [Orvi  app ]");
@@ -106,12 +108,14 @@ void TestSkypeParser::notifications_data() {
         "NotSupported [Received call property \"CONF_PARTICIPANT\" should not have been reveived (Protocol "
         "3)] "
         "| CallInfo 12 CONF_PARTICIPANT [1 bob]");
-    row("call unknown property", 4, "CALL 12 VIDEO_STATUS on", "CallInfo 12 TIMESTAMP [on]");
+    row("call unknown property", 4, "CALL 12 VIDEO_STATUS on", "CallInfo 12 TIMESTAMP [on] (unknown word)");
 
     row("message under 4", 4, "MESSAGE 7 BODY hi there",
         "NotSupported [Received message property \"BODY\" should not have been reveived (Protocol 4)] | "
         "MessageInfo 7 BODY [hi there]");
     row("message under 1", 1, "MESSAGE 7 BODY hi there", "MessageInfo 7 BODY [hi there]");
+    row("message unknown property", 1, "MESSAGE 7 EDITED yes",
+        "MessageInfo 7 TIMESTAMP [yes] (unknown word)");
     row("message seen never received", 2, "MESSAGE 7 SEEN",
         "NotSupported [Received message property \"SEEN\" should not have been reveived (Protocol 2)] | "
         "MessageInfo 7 SEEN []");
@@ -147,13 +151,16 @@ void TestSkypeParser::notifications_data() {
     row("privilege granted", 4, "PRIVILEGE SKYPEOUT TRUE", "Privilege SKYPEOUT true");
     row("privilege lower-case true", 4, "PRIVILEGE SKYPEOUT true", "Privilege SKYPEOUT false");
     row("privilege without value", 4, "PRIVILEGE SKYPEOUT", "");
-    row("privilege unknown word", 4, "PRIVILEGE SKYPEIN TRUE", "Privilege SKYPEOUT true");
+    row("privilege unknown word", 4, "PRIVILEGE SKYPEIN TRUE", "");
 
     row("profile takes one token", 4, "PROFILE PSTN_BALANCE 1234 cents", "Profile PSTN_BALANCE [1234]");
     row("profile currency", 4, "PROFILE PSTN_BALANCE_CURRENCY EUR", "Profile PSTN_BALANCE_CURRENCY [EUR]");
     row("profile under 3", 3, "PROFILE PSTN_BALANCE 1234",
         "NotSupported [Received profile info \"PSTN_BALANCE\" should not have been reveived (Protocol 3)] | "
         "Profile PSTN_BALANCE [1234]");
+    row("profile unknown word", 4, "PROFILE TIMEZONE 86400", "");
+    row("profile unknown word under 3", 3, "PROFILE TIMEZONE 86400",
+        "NotSupported [Received profile info \"TIMEZONE\" should not have been reveived (Protocol 3)]");
     row("profile without value still checked", 3, "PROFILE PSTN_BALANCE",
         "NotSupported [Received profile info \"PSTN_BALANCE\" should not have been reveived (Protocol 3)]");
 
@@ -164,9 +171,12 @@ void TestSkypeParser::notifications_data() {
     row("chat under 1", 1, "CHAT #c STATUS MULTI_SUBSCRIBED",
         "NotSupported [Received chat property \"STATUS\" should not have been reveived (Protocol 1)] | "
         "ChatInfo #c STATUS [MULTI_SUBSCRIBED]");
-    row("chat unknown property", 4, "CHAT #c BOOKMARKED TRUE", "ChatInfo #c NAME [TRUE]");
+    row("chat unknown property", 4, "CHAT #c BOOKMARKED TRUE", "ChatInfo #c NAME [TRUE] (unknown word)");
 
     row("chat message", 4, "CHATMESSAGE 55 BODY hi  there", "ChatMsgInfo 55 BODY [hi  there]");
+    row("chat message unknown property", 4, "CHATMESSAGE 55 EDITED_BY bob",
+        "ChatMsgInfo 55 CHATNAME [bob] (unknown word)");
+    row("chat message chat name", 4, "CHATMESSAGE 55 CHATNAME #c", "ChatMsgInfo 55 CHATNAME [#c]");
     row("chat message seen never received", 4, "CHATMESSAGE 55 SEEN",
         "NotSupported [Received chatmessage property \"SEEN\" should not have been reveived (Protocol 4)] | "
         "ChatMsgInfo 55 SEEN []");
@@ -181,8 +191,8 @@ void TestSkypeParser::notifications_data() {
     row("leading spaces before the word", 4, "   PONG", "Pong");
     row("only spaces", 4, "    ", "");
     static const char withZero[] = "CALL 12\0 STATUS RINGING";
-    QTest::newRow("text ends at the zero byte")
-        << 4 << QByteArray(withZero, sizeof withZero - 1) << QByteArray("CallInfo 12 TIMESTAMP []");
+    QTest::newRow("text ends at the zero byte") << 4 << QByteArray(withZero, sizeof withZero - 1)
+                                                << QByteArray("CallInfo 12 TIMESTAMP [] (unknown word)");
 }
 
 void TestSkypeParser::notifications() {

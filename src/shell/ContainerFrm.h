@@ -2,9 +2,13 @@
 // The program's top-level window: it hosts the main window as a borderless child that fills it and
 // owns the tray icon with its menu. Closing it runs the closing steps and ends the program.
 
+#include <QRect>
 #include <QWidget>
 
+#include <optional>
+
 class TMainForm;
+class TXMLMainWindowType;
 class TSingleInstance;
 class TTrayIcon;
 struct TMainFormServices;
@@ -23,6 +27,17 @@ public:
 
     // The tray menu after the main window's settings.
     void UpdateContainerGUI();
+    // The tray icon after the main window's connection and published status.
+    void UpdateTrayStatus();
+
+    // The size the window opens at until the user has left it at another: the Auto Responder page,
+    // the tallest, fits without a scroll bar.
+    static constexpr QSize DefaultSize{560, 720};
+    // Where the window opens from the saved record: nothing when none was saved (the default size, placed
+    // by the desktop); else the saved frame within the minimum size and the screen's free area, moved
+    // onto that area when the screen it was on is gone or smaller.
+    static std::optional<QRect> SavedPlacement(const TXMLMainWindowType &saved, const QRect &screenArea);
+    static void SavePlacement(const TXMLMainWindowType &record, const QRect &frame, bool maximized);
     // Tray icon click: show the window when hidden, else hide it.
     void CoolTrayIcon1Click();
     // "Open": show, restore and raise the window.
@@ -52,6 +67,9 @@ protected:
 
 private:
     void ConnectTrayMenu();
+    // The window's size and place for the user in force, and back into the settings at close.
+    void RestorePlacement();
+    void StorePlacement();
     void MinimizeToTray();
     // Runs a tray handler under the container's guard, which names the handler in the trace log.
     template <class Work> void GuardedTray(const char *handler, Work &&work);

@@ -4,6 +4,7 @@
 #include "extras/NewVersion.h"
 #include "extras/SkypeProfilefrm.h"
 #include "extras/StartUpSplashfrm.h"
+#include "shell/AboutBox.h"
 #include "shell/Icons.h"
 
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,15 +33,41 @@ QMessageBox::Icon ToQt(TPrompts::TIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+// The desktop theme's picture for the box, else the program's own: never Qt's built-in fallback.
+void SetThemedIcon(QMessageBox &box, TPrompts::TIcon icon) {
+    const QIcon picture = MessageBoxIcon(icon);
+    if (picture.isNull()) return;
+    const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    box.setIconPixmap(picture.pixmap(QSize(side, side), box.devicePixelRatio()));
+}
 } // namespace
+
+QIcon MessageBoxIcon(TPrompts::TIcon icon) {
+    switch (icon) {
+    case TPrompts::TIcon::Information:
+        return OrviIcons::Themed(QStringLiteral("dialog-information"), QStringLiteral("msg_information"));
+    case TPrompts::TIcon::Warning:
+        return OrviIcons::Themed(QStringLiteral("dialog-warning"), QStringLiteral("msg_warning"));
+    case TPrompts::TIcon::Error:
+        return OrviIcons::Themed(QStringLiteral("dialog-error"), QStringLiteral("msg_error"));
+    case TPrompts::TIcon::Question:
+        return OrviIcons::Themed(QStringLiteral("dialog-question"), QStringLiteral("msg_question"));
+    case TPrompts::TIcon::None:
+        break;
+    }
+    return {};
+}
 
 void TQtPrompts::Inform(const QString &caption, const QString &text, TIcon icon) {
     QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, parent);
+    SetThemedIcon(box, icon);
     box.exec();
 }
 
 bool TQtPrompts::Confirm(const QString &caption, const QString &text, TIcon icon) {
     QMessageBox box(ToQt(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    SetThemedIcon(box, icon);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -92,4 +120,8 @@ void TQtPrompts::ShowSkypeProfile(const TProfileWindow &window) {
 
 TGroupPickResult TQtPrompts::PickContacts(const TGroupPickRequest &request) {
     return TGroupIMingForm::Pick(request, parent);
+}
+
+bool TQtPrompts::ShowAbout(const TAboutRequest &request) {
+    return TAboutBox::Ask(request, parent);
 }

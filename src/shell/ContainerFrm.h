@@ -32,7 +32,7 @@ public:
 
     // The size the window opens at until the user has left it at another: the Auto Responder page,
     // the tallest, fits without a scroll bar.
-    static constexpr QSize DefaultSize{560, 720};
+    static constexpr QSize DefaultSize{540, 700};
     // Where the window opens from the saved record: nothing when none was saved (the default size, placed
     // by the desktop); else the saved frame within the minimum size and the screen's free area, moved
     // onto that area when the screen it was on is gone or smaller.

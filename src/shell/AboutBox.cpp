@@ -12,6 +12,7 @@
 
 namespace {
 constexpr int LogoSize = 64;
+constexpr int TextWidth = 280;
 } // namespace
 
 TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(parent) {
@@ -31,6 +32,7 @@ TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(pa
     lblVersion = Named<QLabel>(this, "lblVersion", QString(request.versionText).remove(QLatin1Char('\r')));
     lblVersion->setTextFormat(Qt::PlainText);
     lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblVersion->setMinimumWidth(TextWidth);
     lblAddress = Named<TLinkLabel>(this, "lblAddress", request.address);
     connect(lblAddress, &TLinkLabel::Clicked, this, [this] {
         AddressClicked = true;
@@ -39,7 +41,10 @@ TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(pa
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->setObjectName(QStringLiteral("btnsAbout"));
-    buttons->button(QDialogButtonBox::Close)->setDefault(true);
+    QPushButton *close = buttons->button(QDialogButtonBox::Close);
+    close->setDefault(true);
+    // The style's stock picture would be the one icon of a set other than the program's.
+    close->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *texts = new QVBoxLayout;
@@ -52,7 +57,9 @@ TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(pa
     top->addWidget(logo, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 12);
     layout->addLayout(top);
+    layout->addSpacing(8);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -93,11 +93,11 @@ std::optional<QRect> TContainerForm::SavedPlacement(const TXMLMainWindowType &sa
     return frame;
 }
 
-void TContainerForm::SavePlacement(const TXMLMainWindowType &record, const QRect &frame, bool maximized) {
-    record.SetLeft(frame.left());
-    record.SetTop(frame.top());
-    record.SetWidth(frame.width());
-    record.SetHeight(frame.height());
+void TContainerForm::SavePlacement(const TXMLMainWindowType &record, const QRect &placement, bool maximized) {
+    record.SetLeft(placement.left());
+    record.SetTop(placement.top());
+    record.SetWidth(placement.width());
+    record.SetHeight(placement.height());
     record.SetMaximized(maximized);
 }
 

@@ -33,11 +33,12 @@ public:
     // The size the window opens at until the user has left it at another: the Auto Responder page,
     // the tallest, fits without a scroll bar.
     static constexpr QSize DefaultSize{540, 700};
-    // Where the window opens from the saved record: nothing when none was saved (the default size, placed
-    // by the desktop); else the saved frame within the minimum size and the screen's free area, moved
-    // onto that area when the screen it was on is gone or smaller.
+    // Where the window opens from the saved record (the window's area without the desktop's frame):
+    // nothing when none was saved (the default size, placed by the desktop); else the saved area within
+    // the minimum size and the screen's free area, moved onto that area when the screen it was on is
+    // gone or smaller.
     static std::optional<QRect> SavedPlacement(const TXMLMainWindowType &saved, const QRect &screenArea);
-    static void SavePlacement(const TXMLMainWindowType &record, const QRect &frame, bool maximized);
+    static void SavePlacement(const TXMLMainWindowType &record, const QRect &placement, bool maximized);
     // Tray icon click: show the window when hidden, else hide it.
     void CoolTrayIcon1Click();
     // "Open": show, restore and raise the window.

@@ -14,6 +14,7 @@
 
 #include <QDomDocument>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -218,6 +219,8 @@ void TestShellLook::aboutShowsLogoVersionAndSite() {
     QCOMPARE(box.lblVersion->text(),
              QStringLiteral("Orvi Version: " ORVI_VERSION_TEXT "\nSkype Version: 8.1.0.2 <b>x</b>"));
     QCOMPARE(box.lblAddress->Caption(), QStringLiteral("http://127.0.0.1:8999/"));
+    for (const QPushButton *button : box.findChildren<QPushButton *>())
+        QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
 }
 
 void TestShellLook::aboutAddressOpensTheSite() {

@@ -111,9 +111,11 @@ void TContainerForm::RestorePlacement() {
     if (!frame) return;
     setGeometry(*frame);
     if (saved.Maximized()) setWindowState(windowState() | Qt::WindowMaximized);
+    placementKnown = true;
 }
 
 void TContainerForm::StorePlacement() {
+    if (!placementKnown) return;
     // A maximized window keeps the size it comes back to when the user restores it.
     SavePlacement(mainForm->Settings().CurrentOwner().MainWindow(),
                   isMaximized() ? normalGeometry() : geometry(), isMaximized());
@@ -211,6 +213,11 @@ void TContainerForm::closeEvent(QCloseEvent *event) {
     }
     event->accept();
     Q_EMIT CloseQuery();
+}
+
+void TContainerForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    placementKnown = true;
 }
 
 void TContainerForm::changeEvent(QEvent *event) {

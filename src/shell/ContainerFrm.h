@@ -65,6 +65,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void ConnectTrayMenu();
@@ -77,4 +78,7 @@ private:
 
     TMainForm *mainForm = nullptr;
     bool closingStepsDone = false;
+    // The window has a place of the user's: restored from the settings, or shown in this run. A
+    // window that stayed in the tray leaves the desktop to place it next time.
+    bool placementKnown = false;
 };

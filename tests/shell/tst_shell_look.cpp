@@ -63,6 +63,8 @@ private Q_SLOTS:
     void placementFromTheSavedRecord();
     void windowPlaceIsKeptPerUser();
     void olderFileOpensAtTheDefaultSize();
+    void maximizedWindowOpensMaximized();
+    void windowKeptInTheTrayLeavesNoPlace();
     void defaultSizeShowsTheAutoResponderWithoutScrollBar();
 };
 
@@ -263,6 +265,8 @@ void TestShellLook::windowPlaceIsKeptPerUser() {
         TMainFormFixture fixture(
             [](TSettingsStore &settings) { settings.SelectOwner(QStringLiteral("alice")); });
         fixture.settings.SelectOwner(QStringLiteral("bob"));
+        fixture.container->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.container.get()));
         fixture.container->setGeometry(left);
         fixture.container->close();
         QVERIFY(fixture.settings.SaveSettings().isEmpty());
@@ -309,6 +313,22 @@ void TestShellLook::olderFileOpensAtTheDefaultSize() {
         settings.SelectOwner(QStringLiteral("alice"));
     });
     QCOMPARE(fixture.container->size(), TContainerForm::DefaultSize);
+}
+
+void TestShellLook::maximizedWindowOpensMaximized() {
+    TMainFormFixture fixture([](TSettingsStore &settings) {
+        TContainerForm::SavePlacement(settings.CurrentOwner().MainWindow(), QRect(20, 30, 600, 700), true);
+    });
+    QVERIFY(fixture.container->windowState().testFlag(Qt::WindowMaximized));
+    // Restoring it later gives the size it had before it was maximized.
+    QCOMPARE(fixture.container->normalGeometry().size(), QSize(600, 700));
+}
+
+// A run in which the window never left the tray saves no place: the desktop places it next time.
+void TestShellLook::windowKeptInTheTrayLeavesNoPlace() {
+    TMainFormFixture fixture;
+    fixture.container->close();
+    QCOMPARE(fixture.settings.CurrentOwner().MainWindow().Width(), 0);
 }
 
 void TestShellLook::defaultSizeShowsTheAutoResponderWithoutScrollBar() {

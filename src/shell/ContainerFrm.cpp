@@ -80,17 +80,17 @@ void TContainerForm::UpdateTrayStatus() {
 
 std::optional<QRect> TContainerForm::SavedPlacement(const TXMLMainWindowType &saved,
                                                     const QRect &screenArea) {
+    const QPoint origin(saved.Left(), saved.Top());
     const QSize size(saved.Width(), saved.Height());
     if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
-    QRect frame(QPoint(saved.Left(), saved.Top()),
-                size.boundedTo(screenArea.size()).expandedTo(ContainerSize));
+    QRect placement(origin, size.boundedTo(screenArea.size()).expandedTo(ContainerSize));
     // The smallest move that brings the whole window onto the free area (its top left corner when
     // the window is larger than the area).
-    frame.moveRight(std::min(frame.right(), screenArea.right()));
-    frame.moveBottom(std::min(frame.bottom(), screenArea.bottom()));
-    frame.moveLeft(std::max(frame.left(), screenArea.left()));
-    frame.moveTop(std::max(frame.top(), screenArea.top()));
-    return frame;
+    placement.moveRight(std::min(placement.right(), screenArea.right()));
+    placement.moveBottom(std::min(placement.bottom(), screenArea.bottom()));
+    placement.moveLeft(std::max(placement.left(), screenArea.left()));
+    placement.moveTop(std::max(placement.top(), screenArea.top()));
+    return placement;
 }
 
 void TContainerForm::SavePlacement(const TXMLMainWindowType &record, const QRect &placement, bool maximized) {
@@ -103,13 +103,13 @@ void TContainerForm::SavePlacement(const TXMLMainWindowType &record, const QRect
 
 void TContainerForm::RestorePlacement() {
     const TXMLMainWindowType saved = mainForm->Settings().CurrentOwner().MainWindow();
-    const QPoint savedCentre(saved.Left() + saved.Width() / 2, saved.Top() + saved.Height() / 2);
-    const QScreen *screen = QGuiApplication::screenAt(savedCentre);
+    const QRect savedArea(saved.Left(), saved.Top(), saved.Width(), saved.Height());
+    const QScreen *screen = QGuiApplication::screenAt(savedArea.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const std::optional<QRect> frame = SavedPlacement(saved, screen->availableGeometry());
-    if (!frame) return;
-    setGeometry(*frame);
+    const std::optional<QRect> placement = SavedPlacement(saved, screen->availableGeometry());
+    if (!placement) return;
+    setGeometry(*placement);
     if (saved.Maximized()) setWindowState(windowState() | Qt::WindowMaximized);
     placementKnown = true;
 }

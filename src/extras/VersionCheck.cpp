@@ -155,8 +155,10 @@ void TVersionCheck::CheckForUpdateClick() {
 }
 
 void TVersionCheck::AboutClick() {
-    prompts.Inform(QStringLiteral("About Orvi"),
-                   QStringLiteral("Orvi Version: ") + OwnVersion + QStringLiteral("\n\rSkype Version: ") +
-                       QString::fromUtf8(shared.SkypeVersion),
-                   TPrompts::TIcon::Information);
+    const TAboutRequest about{QStringLiteral("About Orvi"),
+                              QStringLiteral("Orvi Version: ") + OwnVersion +
+                                  QStringLiteral("\n\rSkype Version: ") +
+                                  QString::fromUtf8(shared.SkypeVersion),
+                              SiteDefaults::ProductSiteUrl() + QLatin1Char('/')};
+    if (prompts.ShowAbout(about)) Open(about.address);
 }

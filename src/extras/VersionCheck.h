@@ -50,7 +50,7 @@ public:
 
     // Help > Check for Updates: the plugin site in the web browser.
     void CheckForUpdateClick();
-    // Help > About: both versions.
+    // Help > About: both versions and the product's site.
     void AboutClick();
 
     static QString VersionFileAddress();

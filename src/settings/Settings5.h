@@ -329,6 +329,18 @@ public:
 
 using TXMLFavoritesListType = TXMLTextList;
 
+// Where the user last left the program's window, in screen pixels. Copies of the program that do not
+// know the element keep it untouched; a width or height of 0 means none was saved yet.
+class TXMLMainWindowType final : public TXMLNodeView {
+public:
+    using TXMLNodeView::TXMLNodeView;
+    ORVI_XML_INT(Left, 0)
+    ORVI_XML_INT(Top, 0)
+    ORVI_XML_INT(Width, 0)
+    ORVI_XML_INT(Height, 0)
+    ORVI_XML_BOOL(Maximized, false)
+};
+
 // Everything that belongs to one Skype user.
 class TXMLOwnerType final : public TXMLNodeView {
 public:
@@ -345,6 +357,7 @@ public:
     ORVI_XML_LIST(SplashScreens, TXMLSplashScreensType, SplashScreen)
     ORVI_XML_LIST(OrviTabs, TXMLOrviTabsType, OrviTab)
     ORVI_XML_RECORD(Browser, TXMLBrowserType) // reserved
+    ORVI_XML_RECORD(MainWindow, TXMLMainWindowType)
 };
 
 // The "Owner" children of Settings itself (this list has no wrapper element).

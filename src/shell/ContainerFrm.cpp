@@ -1,6 +1,8 @@
 #include "shell/ContainerFrm.h"
 
 #include "presence/WebPresencePage.h"
+#include "settings/Settings5.h"
+#include "settings/SettingsStore.h"
 #include "shell/Autostart.h"
 #include "shell/Icons.h"
 #include "shell/Mainfrm.h"
@@ -10,9 +12,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr QSize ContainerSize(495, 654);
@@ -29,7 +35,7 @@ TContainerForm::TContainerForm(QWidget *parent) : QWidget(parent), CoolTrayIcon1
     setWindowTitle(tr("Orvi"));
     setWindowIcon(OrviIcons::ProgramIcon());
     setMinimumSize(ContainerSize);
-    resize(ContainerSize);
+    resize(DefaultSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(this, &TContainerForm::Minimized, this, &TContainerForm::MinimizeToTray, Qt::QueuedConnection);
@@ -56,13 +62,63 @@ bool TContainerForm::EmbedMainForm(TMainForm *form) {
     CoolTrayIcon1->SetWebStatusActions(form->ElTabPresence->WebStatusActions());
     connect(form, &TMainForm::ContainerCaptionChanged, this, &QWidget::setWindowTitle);
     connect(form, &TMainForm::TrayMenuChanged, this, &TContainerForm::UpdateContainerGUI);
+    connect(form, &TMainForm::TrayStatusChanged, this, &TContainerForm::UpdateTrayStatus);
     connect(form, &TMainForm::ExitRequested, this, &QWidget::close);
     connect(form, &TMainForm::ContainerNormalRequested, this,
             [this] { setWindowState(windowState() & ~Qt::WindowMinimized); });
     connect(form, &TMainForm::ContainerFrontRequested, this, &TContainerForm::ShowFromTray);
     ConnectTrayMenu();
     UpdateContainerGUI();
+    UpdateTrayStatus();
+    RestorePlacement();
     return true;
+}
+
+void TContainerForm::UpdateTrayStatus() {
+    if (mainForm) CoolTrayIcon1->ShowStatus(mainForm->TrayStatus());
+}
+
+std::optional<QRect> TContainerForm::SavedPlacement(const TXMLMainWindowType &saved,
+                                                    const QRect &screenArea) {
+    const QPoint origin(saved.Left(), saved.Top());
+    const QSize size(saved.Width(), saved.Height());
+    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+    QRect placement(origin, size.boundedTo(screenArea.size()).expandedTo(ContainerSize));
+    // The smallest move that brings the whole window onto the free area (its top left corner when
+    // the window is larger than the area).
+    placement.moveRight(std::min(placement.right(), screenArea.right()));
+    placement.moveBottom(std::min(placement.bottom(), screenArea.bottom()));
+    placement.moveLeft(std::max(placement.left(), screenArea.left()));
+    placement.moveTop(std::max(placement.top(), screenArea.top()));
+    return placement;
+}
+
+void TContainerForm::SavePlacement(const TXMLMainWindowType &record, const QRect &placement, bool maximized) {
+    record.SetLeft(placement.left());
+    record.SetTop(placement.top());
+    record.SetWidth(placement.width());
+    record.SetHeight(placement.height());
+    record.SetMaximized(maximized);
+}
+
+void TContainerForm::RestorePlacement() {
+    const TXMLMainWindowType saved = mainForm->Settings().CurrentOwner().MainWindow();
+    const QRect savedArea(saved.Left(), saved.Top(), saved.Width(), saved.Height());
+    const QScreen *screen = QGuiApplication::screenAt(savedArea.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const std::optional<QRect> placement = SavedPlacement(saved, screen->availableGeometry());
+    if (!placement) return;
+    setGeometry(*placement);
+    if (saved.Maximized()) setWindowState(windowState() | Qt::WindowMaximized);
+    placementKnown = true;
+}
+
+void TContainerForm::StorePlacement() {
+    if (!placementKnown) return;
+    // A maximized window keeps the size it comes back to when the user restores it.
+    SavePlacement(mainForm->Settings().CurrentOwner().MainWindow(),
+                  isMaximized() ? normalGeometry() : geometry(), isMaximized());
 }
 
 void TContainerForm::ConnectTrayMenu() {
@@ -152,10 +208,16 @@ void TContainerForm::closeEvent(QCloseEvent *event) {
     // Closing is always allowed; the steps run once, however many ways the program is asked to end.
     if (!closingStepsDone && mainForm) {
         closingStepsDone = true;
+        GuardedTray("FormClose", [this] { StorePlacement(); });
         GuardedTray("FormCloseQuery", [this] { mainForm->CloseSequence(); });
     }
     event->accept();
     Q_EMIT CloseQuery();
+}
+
+void TContainerForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    placementKnown = true;
 }
 
 void TContainerForm::changeEvent(QEvent *event) {

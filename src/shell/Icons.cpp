@@ -15,10 +15,16 @@ static void RegisterIconResources() {
 
 namespace {
 
-template <std::size_t N> QIcon ByIndex(const std::array<std::pair<int, const char *>, N> &table, int index) {
+template <std::size_t N>
+QString NameByIndex(const std::array<std::pair<int, const char *>, N> &table, int index) {
     for (const auto &[number, name] : table)
-        if (number == index) return OrviIcons::Named(QLatin1String(name));
+        if (number == index) return QLatin1String(name);
     return {};
+}
+
+template <std::size_t N> QIcon ByIndex(const std::array<std::pair<int, const char *>, N> &table, int index) {
+    const QString name = NameByIndex(table, index);
+    return name.isEmpty() ? QIcon() : OrviIcons::Named(name);
 }
 
 constexpr std::array<std::pair<int, const char *>, 11> StatusImages{{
@@ -56,12 +62,20 @@ QIcon StatusImage(int index) {
     return ByIndex(StatusImages, index);
 }
 
+QString StatusImageName(int index) {
+    return NameByIndex(StatusImages, index);
+}
+
 QIcon BrowserImage(int index) {
     return ByIndex(BrowserImages, index);
 }
 
 QIcon ProgramIcon() {
     return Named(QStringLiteral("orvi"));
+}
+
+QIcon Themed(const QString &themeName, const QString &fallbackName) {
+    return QIcon::fromTheme(themeName, Named(fallbackName));
 }
 
 } // namespace OrviIcons

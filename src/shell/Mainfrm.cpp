@@ -191,6 +191,8 @@ void TMainForm::ShowConnection(bool connected) {
     TImageLabel *panel = TBXStatusBarPanels[0];
     panel->SetText(connected ? tr("Connected to Skype") : tr("Not Connected to Skype"));
     panel->SetImage(OrviIcons::BrowserImage(connected ? ConnectedImage : NotConnectedImage));
+    trayStatus.attached = connected;
+    Q_EMIT TrayStatusChanged();
 }
 
 void TMainForm::SetContainerCaption(const QString &caption) {

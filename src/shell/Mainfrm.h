@@ -20,6 +20,7 @@
 #include "shell/SessionSupervisor.h"
 #include "shell/SharedState.h"
 #include "shell/TraceLog.h"
+#include "shell/TrayIcon.h"
 #include "skype/SkypeControl.h"
 #include "sysutil/SkypeStarter.h"
 #include "sysutil/pvlUrl.h"
@@ -84,6 +85,9 @@ public:
     TSessionSupervisor &Session() { return supervisor; }
     TFeatureModes &Modes() { return modes; }
     const TTrayMenuState &TrayMenu() const { return trayMenu; }
+    // What the tray icon shows: the connection and the status the web shows.
+    const TTrayStatus &TrayStatus() const { return trayStatus; }
+    TSettingsStore &Settings() { return settings; }
 
     // Settings to window.
     void ApplyOwnerSettings() override;
@@ -181,6 +185,8 @@ Q_SIGNALS:
     void ContainerCaptionChanged(const QString &caption);
     // The tray menu must show TrayMenu() again.
     void TrayMenuChanged();
+    // The tray icon must show TrayStatus() again.
+    void TrayStatusChanged();
     // "E&xit" was chosen: the container closes.
     void ExitRequested();
     // The container is to take its normal window state.
@@ -308,6 +314,7 @@ private:
     TSessionSupervisor supervisor;
     TFeatureModes modes;
     TTrayMenuState trayMenu;
+    TTrayStatus trayStatus;
     TPresenceRelay relay;
     TpvlUrl browser;
     // Set while closing: nothing may wait for the user then.

@@ -69,6 +69,8 @@ void TMainForm::ShowPublishedStatus(const WebStatus::TLook &look) {
     TImageLabel *label = ElTabPresence->JvLblShowCurrentPresence;
     label->SetText(look.text);
     label->SetImage(OrviIcons::StatusImage(look.imageIndex));
+    trayStatus.publishedImage = look.imageIndex;
+    Q_EMIT TrayStatusChanged();
     // The box hugs the label.
     const QMargins margins = ElTabPresence->grpCurrentStatusBox->contentsMargins() +
                              ElTabPresence->grpCurrentStatusBox->layout()->contentsMargins();

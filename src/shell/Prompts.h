@@ -11,6 +11,13 @@
 
 #include <optional>
 
+// Help > About: the program's versions and where the product lives.
+struct TAboutRequest {
+    QString caption;
+    QString versionText; // the version lines, plain text (the Skype version comes from Skype)
+    QString address;     // the product's site, an http or https address
+};
+
 class TPrompts {
 public:
     enum class TIcon { None, Information, Warning, Error, Question };
@@ -29,6 +36,13 @@ public:
     // the chosen contact's Skype name, never its label; nothing when the user cancels.
     virtual std::optional<QByteArray> PickContact(const QString &caption, const QString &prompt,
                                                   const TContactChoices &choices) = 0;
+
+    // The About box; whether the user clicked the site's address. Where no richer box exists, a
+    // message with the versions.
+    virtual bool ShowAbout(const TAboutRequest &request) {
+        Inform(request.caption, request.versionText, TIcon::Information);
+        return false;
+    }
 
     // ---- The extras' windows (version box, splash screens, profile window, two-list picker) ----
     // The update box; true for OK or the link (both mean: get it), false for Cancel.

@@ -5,16 +5,14 @@
 #include "extras/NewVersion.h"
 #include "extras/SkypeProfilefrm.h"
 #include "extras/StartUpSplashfrm.h"
+#include "shell/AboutBox.h"
 #include "shell/Icons.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QStyle>
 
 namespace {
 QMessageBox::Icon ToQt(TPrompts::TIcon icon) {
@@ -32,12 +30,37 @@ QMessageBox::Icon ToQt(TPrompts::TIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+// The desktop theme's picture for the box, else the program's own: never Qt's built-in fallback.
+void SetThemedIcon(QMessageBox &box, TPrompts::TIcon icon) {
+    const QIcon picture = MessageBoxIcon(icon);
+    if (picture.isNull()) return;
+    const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    box.setIconPixmap(picture.pixmap(QSize(side, side), box.devicePixelRatio()));
+}
 } // namespace
+
+QIcon MessageBoxIcon(TPrompts::TIcon icon) {
+    switch (icon) {
+    case TPrompts::TIcon::Information:
+        return OrviIcons::Themed(QStringLiteral("dialog-information"), QStringLiteral("msg_information"));
+    case TPrompts::TIcon::Warning:
+        return OrviIcons::Themed(QStringLiteral("dialog-warning"), QStringLiteral("msg_warning"));
+    case TPrompts::TIcon::Error:
+        return OrviIcons::Themed(QStringLiteral("dialog-error"), QStringLiteral("msg_error"));
+    case TPrompts::TIcon::Question:
+        return OrviIcons::Themed(QStringLiteral("dialog-question"), QStringLiteral("msg_question"));
+    case TPrompts::TIcon::None:
+        break;
+    }
+    return {};
+}
 
 int TQtPrompts::ShowMessageBox(TIcon icon, const QString &caption, const QString &text, int buttons) {
     QMessageBox box(ToQt(icon), caption, text, QMessageBox::StandardButtons(buttons), parent);
     // Messages carry names and texts from pages and peers: what they say is shown, never rendered.
     box.setTextFormat(Qt::PlainText);
+    SetThemedIcon(box, icon);
     return box.exec();
 }
 
@@ -80,4 +103,8 @@ void TQtPrompts::ShowSkypeProfile(const TProfileWindow &window) {
 
 TGroupPickResult TQtPrompts::PickContacts(const TGroupPickRequest &request) {
     return TGroupIMingForm::Pick(request, parent);
+}
+
+bool TQtPrompts::ShowAbout(const TAboutRequest &request) {
+    return TAboutBox::Ask(request, parent);
 }

@@ -4,7 +4,12 @@
 
 #include "shell/Prompts.h"
 
+#include <QIcon>
+
 class QWidget;
+
+// The picture of a message box: the desktop theme's, else the program's own; none for TIcon::None.
+QIcon MessageBoxIcon(TPrompts::TIcon icon);
 
 class TQtPrompts final : public TPrompts {
 public:
@@ -17,6 +22,7 @@ public:
                                    const QString &initial) override;
     std::optional<QByteArray> PickContact(const QString &caption, const QString &prompt,
                                           const TContactChoices &choices) override;
+    bool ShowAbout(const TAboutRequest &request) override;
 
     // The extras' windows.
     bool ShowNewVersion(const TNewVersionRequest &request) override;

@@ -1,6 +1,7 @@
 #pragma once
 // The tray icon with its menu. Falls back gracefully where the desktop has no tray: IsAvailable()
-// tells the window whether hiding to the tray is safe.
+// tells the window whether hiding to the tray is safe. Its image and hint tell the user's state at a
+// glance: the status the web shows, or a mark of its own while Orvi is not attached to Skype.
 
 #include <QList>
 #include <QObject>
@@ -12,6 +13,21 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
+// What the tray icon shows: whether Orvi is attached to Skype and the status image the web shows
+// (an index of OrviIcons::StatusImage, as the Web Presence page's "being shown as" label has it).
+struct TTrayStatus {
+    bool attached = false;
+    int publishedImage = -1;
+};
+
+// The picture (a name for OrviIcons::Named) and the words the hint adds for a state.
+struct TTrayLook {
+    QString imageName;
+    QString statusText;
+    friend bool operator==(const TTrayLook &, const TTrayLook &) = default;
+};
+TTrayLook TrayLook(const TTrayStatus &status);
+
 class TTrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -22,8 +38,12 @@ public:
     static bool IsAvailable();
 
     void Show();
+    // The hint's own text; the status follows it in the tooltip.
     void SetHint(const QString &hint);
-    QString Hint() const;
+    QString Hint() const { return hint; }
+    void ShowStatus(const TTrayStatus &status);
+    // What the icon shows now.
+    const TTrayLook &Look() const { return look; }
     // Fills the "Change Web Status" submenu with the web-status items of the main window.
     void SetWebStatusActions(const QList<QAction *> &actions);
 
@@ -43,6 +63,10 @@ Q_SIGNALS:
 
 private:
     QAction *AddItem(const char *name, const QString &caption, bool checkable);
+    void ShowLook();
+
+    QString hint;
+    TTrayLook look;
 
     std::unique_ptr<QMenu> menu; // a menu without a parent widget is owned here
 };

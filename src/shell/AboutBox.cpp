@@ -1,0 +1,71 @@
+#include "shell/AboutBox.h"
+
+#include "shell/Icons.h"
+#include "shell/PageKit.h"
+
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int LogoSize = 64;
+constexpr int TextWidth = 280;
+} // namespace
+
+TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(request.caption);
+
+    auto *logo = Named<QLabel>(this, "imgLogo");
+    // Drawn for the screen's scale: sharp on a HiDPI screen too.
+    logo->setPixmap(OrviIcons::ProgramIcon().pixmap(QSize(LogoSize, LogoSize), devicePixelRatio()));
+    logo->setAccessibleName(tr("Orvi logo"));
+    auto *name = Named<QLabel>(this, "lblProductName", tr("Orvi"));
+    QFont large = name->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    name->setFont(large);
+    // The Skype version comes from Skype: plain text, and the program's "\n\r" read as one line end.
+    lblVersion = Named<QLabel>(this, "lblVersion", QString(request.versionText).remove(QLatin1Char('\r')));
+    lblVersion->setTextFormat(Qt::PlainText);
+    lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblVersion->setMinimumWidth(TextWidth);
+    lblAddress = Named<TLinkLabel>(this, "lblAddress", request.address);
+    connect(lblAddress, &TLinkLabel::Clicked, this, [this] {
+        AddressClicked = true;
+        accept();
+    });
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName(QStringLiteral("btnsAbout"));
+    QPushButton *close = buttons->button(QDialogButtonBox::Close);
+    close->setDefault(true);
+    // The style's stock picture would be the one icon of a set other than the program's.
+    close->setIcon(QIcon());
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(name);
+    texts->addWidget(lblVersion);
+    texts->addWidget(lblAddress);
+    texts->addStretch();
+    auto *top = new QHBoxLayout;
+    top->setSpacing(16);
+    top->addWidget(logo, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 12);
+    layout->addLayout(top);
+    layout->addSpacing(8);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+bool TAboutBox::Ask(const TAboutRequest &request, QWidget *parent) {
+    TAboutBox box(request, parent);
+    box.exec();
+    return box.AddressClicked;
+}

@@ -8,6 +8,7 @@ packages=(
   qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev libqt6svg6 qt6-svg-dev
   qt6-qpa-plugins libgl-dev
   libasound2-dev libglib2.0-dev libhttp-parser-dev libstrophe-dev prosody
+  liblinphone-dev kamailio
   desktop-file-utils
   dbus dbus-x11 xvfb x11-utils trayer xdotool imagemagick curl
   at-spi2-core python3 python3-pyatspi python3-gi

@@ -13,6 +13,7 @@ public:
         : TCallLink(parent), Own(own) {}
 
     QString OwnAddress() const override { return Own; }
+    bool IsRegistered() const override { return true; }
     int Place(const QString &address) override {
         Placed.append(address);
         return Refusing ? 0 : NextId++;

@@ -6,6 +6,19 @@
 #include <QObject>
 #include <QString>
 
+// How to reach the SIP account. Proxy empty means the address's domain; Gateway is the host (and
+// port) that places calls to phone numbers, empty when there is none. With PlayFile or RecordFile
+// set, calls play and record WAV files instead of the sound devices (for tests).
+struct TSipAccount {
+    QString Address; // sip:alice@example.org
+    QString Password;
+    QString Proxy;
+    QString Transport = QStringLiteral("udp"); // udp, tcp or tls
+    QString Gateway;
+    QString PlayFile;
+    QString RecordFile;
+};
+
 class TCallLink : public QObject {
     Q_OBJECT
 public:
@@ -14,6 +27,7 @@ public:
 
     // The account's own address, known before it registers.
     virtual QString OwnAddress() const = 0;
+    virtual bool IsRegistered() const = 0;
     // Places a call; 0 when it could not even be started (a malformed address, no network).
     virtual int Place(const QString &address) = 0;
     // Answers a ringing incoming call; false when it is no longer there to answer.
@@ -22,6 +36,7 @@ public:
     virtual void End(int id) = 0;
 
 Q_SIGNALS:
+    void RegistrationChanged(bool registered);
     void CallArrived(int id, const QString &fromAddress, const QString &displayName);
     // The far end rings (earlyMedia: it sends its own sound before answering, like a phone network).
     void CallRinging(int id, bool earlyMedia);

@@ -18,8 +18,11 @@ public:
         Placed.append(address);
         return Refusing ? 0 : NextId++;
     }
+    // Reports the answer before returning, as liblinphone does.
     bool Answer(int id) override {
+        if (Refusing) return false;
         Answered.append(id);
+        Q_EMIT CallAnswered(id);
         return true;
     }
     void End(int id) override { Ended.append(id); }

@@ -141,8 +141,7 @@ private Q_SLOTS:
         QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS 12");
         QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
         QCOMPARE(Link->Answered, QList<int>{linkId});
-        Q_EMIT Link->CallAnswered(linkId); // the media is up: nothing new to tell
-        QCOMPARE(TakeHeard(), QStringList());
+        QCOMPARE(TakeHeard(), QStringList()); // the reply told it
         Q_EMIT Link->CallEnded(linkId, 0, true);
         QCOMPARE(TakeHeard(), QStringList{"CALL 12 STATUS FINISHED"});
         QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
@@ -220,6 +219,13 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QCOMPARE(Handle(command), reply);
         QVERIFY(Link->Placed.isEmpty());
+    }
+
+    void answerFailing() {
+        Link->Arrive("sip:bob@example.org");
+        Link->Refusing = true;
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "ERROR 21 Cannot set call property STATUS to INPROGRESS");
+        QCOMPARE(Handle("GET CALL 12 STATUS"), "CALL 12 STATUS RINGING");
     }
 
     void answeringOnlyWhatRings() {

@@ -93,9 +93,15 @@ QString TBridgeCalls::Set(QString rest) {
     }
     if (property == QLatin1String("STATUS") && value == QLatin1String("INPROGRESS") && call.Incoming &&
         call.Status == QLatin1String("RINGING")) {
-        if (!Link.Answer(call.LinkId)) return QStringLiteral("ERROR 21 Cannot set call property STATUS to INPROGRESS");
+        // In progress first: the link may report the answer before Answer() returns, and the client
+        // learns it from this reply.
         call.AnsweredMs = QDateTime::currentMSecsSinceEpoch();
         call.Status = value;
+        if (!Link.Answer(call.LinkId)) {
+            call.AnsweredMs = 0;
+            call.Status = QStringLiteral("RINGING");
+            return QStringLiteral("ERROR 21 Cannot set call property STATUS to INPROGRESS");
+        }
         return StatusText(id);
     }
     if (property == QLatin1String("SEEN")) {

@@ -54,6 +54,10 @@ TLinphoneLink::TLinphoneLink(const TSipAccount &account, QObject *parent)
     Core->enableIpv6(false);
     Core->enableVideoCapture(false);
     Core->enableVideoDisplay(false);
+    const auto noVideo = factory->createVideoActivationPolicy();
+    noVideo->setAutomaticallyInitiate(false);
+    noVideo->setAutomaticallyAccept(false);
+    Core->setVideoActivationPolicy(noVideo);
     if (!Account.PlayFile.isEmpty() || !Account.RecordFile.isEmpty()) {
         Core->setUseFiles(true);
         Core->setPlayFile(Utf8(Account.PlayFile));

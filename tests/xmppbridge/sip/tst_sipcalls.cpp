@@ -1,0 +1,186 @@
+// Real SIP calls through the bridge: a private Kamailio on loopback, the bridge's call side on
+// liblinphone as the user alice, and test phones (the same link, with sound files) for the people
+// who call her or whom she calls. The sound is checked by its content: each side plays a tone of its
+// own, and the other side's recording must be dominated by it.
+
+#include "BridgeCalls.h"
+#include "FakeXmppLink.h"
+#include "KamailioProcess.h"
+#include "LinphoneLink.h"
+#include "ToneFiles.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+constexpr int RegisterMs = 60000; // generous: CI shares two cores, and runs under the sanitizers
+constexpr int CallMs = 30000;
+constexpr double AliceTone = 1000;
+constexpr double PhoneTone = 440;
+
+// What a phone's link reported, in order: "arrived <id> <from>", "ringing <id>", "answered <id>",
+// "ended <id> <code> remote|local".
+struct TPhoneLog {
+    explicit TPhoneLog(TCallLink &link) {
+        QObject::connect(&link, &TCallLink::CallArrived, &link, [this](int id, const QString &from, const QString &) {
+            Events.append(QStringLiteral("arrived %1 %2").arg(id).arg(from));
+            LastArrived = id;
+        });
+        QObject::connect(&link, &TCallLink::CallRinging, &link,
+                         [this](int id) { Events.append(QStringLiteral("ringing %1").arg(id)); });
+        QObject::connect(&link, &TCallLink::CallAnswered, &link,
+                         [this](int id) { Events.append(QStringLiteral("answered %1").arg(id)); });
+        QObject::connect(&link, &TCallLink::CallEnded, &link, [this](int id, int code, bool byRemote) {
+            Events.append(QStringLiteral("ended %1 %2 %3").arg(id).arg(code).arg(byRemote ? "remote" : "local"));
+        });
+    }
+    bool Has(const QString &prefix) const {
+        return std::any_of(Events.cbegin(), Events.cend(), [&](const QString &e) { return e.startsWith(prefix); });
+    }
+    QStringList Events;
+    int LastArrived = 0;
+};
+} // namespace
+
+class TestSipCalls : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TKamailioProcess> Server;
+    QTemporaryDir Files;
+    // The bridge's side.
+    std::unique_ptr<TFakeXmppLink> Xmpp;
+    std::unique_ptr<TLinphoneLink> Alice;
+    std::unique_ptr<TBridgeCalls> Calls;
+    std::unique_ptr<TBridgeCommands> Commands;
+    QStringList Heard;
+    // The other people.
+    std::unique_ptr<TLinphoneLink> Bob, Gateway;
+    std::unique_ptr<TPhoneLog> BobLog, GatewayLog;
+
+    QString File(const QString &name) const { return Files.filePath(name); }
+    QString Handle(const QString &command) { return Commands->Handle(command); }
+
+    std::unique_ptr<TLinphoneLink> Phone(const QString &address, const QString &password, const QString &recording) {
+        TSipAccount account;
+        account.Address = address;
+        account.Password = password;
+        account.Proxy = Server->Host();
+        account.PlayFile = File("phone.wav");
+        account.RecordFile = File(recording);
+        auto link = std::make_unique<TLinphoneLink>(account);
+        link->Start();
+        return link;
+    }
+
+    // The tone that dominates a recording: it stands far above the other side's own and the bands
+    // between, and the recording is not silence.
+    static void CheckHears(const QString &path, double tone, double other) {
+        const ToneFiles::TRecording recording = ToneFiles::Read(path);
+        QVERIFY2(recording.Samples.size() > size_t(recording.Rate), qPrintable(path + " has less than a second"));
+        const double heard = ToneFiles::Power(recording, tone);
+        for (const double elsewhere : {other, 250.0, 700.0, 1500.0, 2500.0})
+            QVERIFY2(heard > 20 * ToneFiles::Power(recording, elsewhere),
+                     qPrintable(QStringLiteral("%1 Hz: %2, %3 Hz: %4")
+                                    .arg(tone)
+                                    .arg(heard)
+                                    .arg(elsewhere)
+                                    .arg(ToneFiles::Power(recording, elsewhere))));
+        QVERIFY2(heard > 1e4, qPrintable(QStringLiteral("%1 Hz too weak: %2").arg(tone).arg(heard)));
+    }
+
+    int HeardCallId(const QString &status) const {
+        for (const QString &line : Heard)
+            if (line.endsWith(" STATUS " + status)) return line.section(' ', 1, 1).toInt();
+        return 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (TKamailioProcess::Program().isEmpty()) QSKIP("kamailio is not installed");
+        QVERIFY(ToneFiles::WriteTone(File("alice.wav"), AliceTone, 30));
+        QVERIFY(ToneFiles::WriteTone(File("phone.wav"), PhoneTone, 30));
+        Server = std::make_unique<TKamailioProcess>();
+        QVERIFY2(Server->Start({"alice:alice-secret", "bob:bob-secret", "gateway:gateway-secret"}),
+                 Server->Log().constData());
+    }
+
+    void init() {
+        Xmpp = std::make_unique<TFakeXmppLink>(QStringLiteral("alice@127.0.0.1"));
+        TSipAccount account;
+        account.Address = QStringLiteral("sip:alice@127.0.0.1");
+        account.Password = QStringLiteral("alice-secret");
+        account.Proxy = Server->Host();
+        account.PlayFile = File("alice.wav");
+        account.RecordFile = File("alice-heard.wav");
+        QFile::remove(account.RecordFile);
+        Alice = std::make_unique<TLinphoneLink>(account);
+        Calls = std::make_unique<TBridgeCalls>(*Alice, Server->Host());
+        Commands = std::make_unique<TBridgeCommands>(*Xmpp, Calls.get());
+        connect(Commands.get(), &TBridgeCommands::Notification, this,
+                [this](const QString &text, TAudience) { Heard.append(text); });
+        Alice->Start();
+        QFile::remove(File("bob-heard.wav"));
+        Bob = Phone(QStringLiteral("\"Bob Smith\" <sip:bob@127.0.0.1>"), QStringLiteral("bob-secret"), "bob-heard.wav");
+        Gateway = Phone(QStringLiteral("sip:gateway@127.0.0.1"), QStringLiteral("gateway-secret"), "gateway-heard.wav");
+        BobLog = std::make_unique<TPhoneLog>(*Bob);
+        GatewayLog = std::make_unique<TPhoneLog>(*Gateway);
+        QTRY_VERIFY_WITH_TIMEOUT(Alice->IsRegistered() && Bob->IsRegistered() && Gateway->IsRegistered(), RegisterMs);
+    }
+    void cleanup() {
+        Commands.reset();
+        Calls.reset();
+        Alice.reset();
+        GatewayLog.reset();
+        BobLog.reset();
+        Bob.reset();
+        Gateway.reset();
+        Xmpp.reset();
+        Heard.clear();
+    }
+
+    // Bob calls alice: she sees him ring, answers through the API, each hears the other, and either
+    // side's hang-up ends the call on both.
+    void incomingCallAnsweredAndHungUp_data() {
+        QTest::addColumn<bool>("callerHangsUp");
+        QTest::newRow("caller hangs up") << true;
+        QTest::newRow("user hangs up") << false;
+    }
+    void incomingCallAnsweredAndHungUp() {
+        QFETCH(bool, callerHangsUp);
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QVERIFY(bobCall);
+        QTRY_VERIFY_WITH_TIMEOUT(HeardCallId("RINGING"), CallMs);
+        const int id = HeardCallId("RINGING");
+        QCOMPARE(Handle(QStringLiteral("GET CALL %1 PARTNER_HANDLE").arg(id)), QStringLiteral("CALL %1 PARTNER_HANDLE bob").arg(id));
+        QCOMPARE(Handle(QStringLiteral("GET CALL %1 PARTNER_DISPNAME").arg(id)),
+                 QStringLiteral("CALL %1 PARTNER_DISPNAME Bob Smith").arg(id));
+        QCOMPARE(Handle(QStringLiteral("GET CALL %1 TYPE").arg(id)), QStringLiteral("CALL %1 TYPE INCOMING_P2P").arg(id));
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("ringing %1").arg(bobCall)), CallMs);
+
+        QCOMPARE(Handle(QStringLiteral("SET CALL %1 STATUS INPROGRESS").arg(id)), QStringLiteral("CALL %1 STATUS INPROGRESS").arg(id));
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        QTest::qWait(3000); // three seconds of sound each way
+
+        if (callerHangsUp) {
+            Bob->End(bobCall);
+            QTRY_VERIFY_WITH_TIMEOUT(HeardCallId("FINISHED") == id, CallMs);
+        } else {
+            QCOMPARE(Handle(QStringLiteral("SET CALL %1 STATUS FINISHED").arg(id)),
+                     QStringLiteral("CALL %1 STATUS FINISHED").arg(id));
+            QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("ended %1 0 remote").arg(bobCall)), CallMs);
+        }
+        // The user's own hang-up is told in its reply, the caller's in a notification.
+        QStringList expected{QStringLiteral("CALL %1 STATUS RINGING").arg(id)};
+        if (callerHangsUp) expected.append(QStringLiteral("CALL %1 STATUS FINISHED").arg(id));
+        QCOMPARE(Heard, expected);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+        QTest::qWait(500); // the recorders close their files
+        CheckHears(File("alice-heard.wav"), PhoneTone, AliceTone);
+        CheckHears(File("bob-heard.wav"), AliceTone, PhoneTone);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipCalls)
+#include "tst_sipcalls.moc"

@@ -180,6 +180,68 @@ private Q_SLOTS:
         CheckHears(File("alice-heard.wav"), PhoneTone, AliceTone);
         CheckHears(File("bob-heard.wav"), AliceTone, PhoneTone);
     }
+
+    // The user calls a SIP user and a phone number (through the gateway); the callee answers, then
+    // hangs up.
+    void outgoingCallAnswered_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("ringing");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("user") << "bob" << "RINGING" << "OUTGOING_P2P";
+        QTest::newRow("phone number") << "+15551234567" << "EARLYMEDIA" << "OUTGOING_PSTN";
+    }
+    void outgoingCallAnswered() {
+        QFETCH(QString, target);
+        QFETCH(QString, ringing);
+        QFETCH(QString, type);
+        TLinphoneLink &callee = target == "bob" ? *Bob : *Gateway;
+        TPhoneLog &log = target == "bob" ? *BobLog : *GatewayLog;
+        QCOMPARE(Handle("CALL " + target), "CALL 12 STATUS UNPLACED");
+        QTRY_VERIFY_WITH_TIMEOUT(log.LastArrived, CallMs);
+        QVERIFY2(log.Events.constFirst().endsWith(" sip:alice@127.0.0.1"), qPrintable(log.Events.join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS " + ringing), CallMs);
+        QVERIFY(callee.Answer(log.LastArrived));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS INPROGRESS"), CallMs);
+        callee.End(log.LastArrived);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
+        QCOMPARE(Heard, (QStringList{"CALL 12 STATUS ROUTING", "CALL 12 STATUS " + ringing, "CALL 12 STATUS INPROGRESS",
+                                     "CALL 12 STATUS FINISHED"}));
+        QCOMPARE(Handle("GET CALL 12 TYPE"), "CALL 12 TYPE " + type);
+        QCOMPARE(Handle("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE " + target);
+    }
+
+    // Calls that never get answered end the way Skype reported them.
+    void unansweredCalls_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("callee declines") << "decline" << "REFUSED" << "0";
+        QTest::newRow("nobody registered") << "unknown" << "FAILED" << "3";
+        QTest::newRow("user gives up") << "cancel" << "CANCELLED" << "0";
+        QTest::newRow("caller gives up") << "missed" << "MISSED" << "0";
+    }
+    void unansweredCalls() {
+        QFETCH(QString, how);
+        QFETCH(QString, status);
+        QFETCH(QString, reason);
+        if (how == "missed") {
+            const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+            QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+            Bob->End(bobCall);
+        } else {
+            QCOMPARE(Handle(how == "unknown" ? "CALL carol" : "CALL bob"), "CALL 12 STATUS UNPLACED");
+            if (how != "unknown") {
+                QTRY_VERIFY_WITH_TIMEOUT(BobLog->LastArrived && Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+                if (how == "decline") Bob->End(BobLog->LastArrived);
+                else QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS CANCELLED");
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Handle("GET CALL 12 STATUS") == "CALL 12 STATUS " + status, CallMs);
+        QCOMPARE(Handle("GET CALL 12 FAILUREREASON"), "CALL 12 FAILUREREASON " + reason);
+        // Nothing is left ringing at the far end either.
+        if (how != "unknown") QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has("ended "), CallMs);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSipCalls)

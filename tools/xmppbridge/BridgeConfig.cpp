@@ -10,7 +10,7 @@
 namespace {
 const QStringList Keys = {"jid",         "password",     "host",          "port",       "tls",
                           "allow",       "sip_address",  "sip_password",  "sip_proxy",  "sip_transport",
-                          "sip_gateway"};
+                          "sip_gateway", "sip_play_file", "sip_record_file"};
 
 struct TFileValues {
     QHash<QString, QString> Values;
@@ -57,6 +57,8 @@ QString ApplySipValues(const QHash<QString, QString> &values, TSipAccount &sip) 
     if (sip.Password.isEmpty()) return QStringLiteral("no sip_password for %1").arg(sip.Address);
     sip.Proxy = values.value(QStringLiteral("sip_proxy"));
     sip.Gateway = values.value(QStringLiteral("sip_gateway"));
+    sip.PlayFile = values.value(QStringLiteral("sip_play_file"));
+    sip.RecordFile = values.value(QStringLiteral("sip_record_file"));
     sip.Transport = values.value(QStringLiteral("sip_transport"), QStringLiteral("udp")).toLower();
     if (!QStringList{"udp", "tcp", "tls"}.contains(sip.Transport))
         return QStringLiteral("sip_transport %1 is not one of udp, tcp, tls").arg(sip.Transport);

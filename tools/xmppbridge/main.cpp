@@ -34,7 +34,8 @@ int main(int argc, char *argv[]) {
         "Offers an XMPP account to Orvi as a Skype client: owns com.Skype.API on the session bus.\n"
         "The config file has key=value lines: jid, password, host, port, tls (required, optional, off)\n"
         "and allow (application names that may attach, default Orvi); for calls sip_address,\n"
-        "sip_password, sip_proxy, sip_transport (udp, tcp, tls) and sip_gateway. ORVI_XMPP_JID,\n"
+        "sip_password, sip_proxy, sip_transport (udp, tcp, tls), sip_gateway, and sip_play_file and\n"
+        "sip_record_file for WAV files in place of the sound devices. ORVI_XMPP_JID,\n"
         "ORVI_XMPP_PASSWORD and ORVI_SIP_PASSWORD override the file.\n"
         "Prints \"ready\" once it owns com.Skype.API."));
     parser.addHelpOption();

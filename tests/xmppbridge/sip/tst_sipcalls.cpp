@@ -88,6 +88,8 @@ private:
                                     .arg(elsewhere)
                                     .arg(ToneFiles::Power(recording, elsewhere))));
         QVERIFY2(heard > 1e4, qPrintable(QStringLiteral("%1 Hz too weak: %2").arg(tone).arg(heard)));
+        qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(QFileInfo(path).fileName()), tone,
+              heard, heard / std::max(ToneFiles::Power(recording, other), 1e-9));
     }
 
     int HeardCallId(const QString &status) const {

@@ -26,6 +26,11 @@ public:
         return true;
     }
     void End(int id) override { Ended.append(id); }
+    bool Join(int id, int hostId) override {
+        if (Refusing) return false;
+        Joined.append({id, hostId});
+        return true;
+    }
 
     int Arrive(const QString &from, const QString &displayName = {}) {
         const int id = NextId++;
@@ -39,4 +44,5 @@ public:
     QStringList Placed;
     QList<int> Answered;
     QList<int> Ended;
+    QList<std::pair<int, int>> Joined;
 };

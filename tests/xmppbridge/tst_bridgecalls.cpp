@@ -221,6 +221,45 @@ private Q_SLOTS:
         QVERIFY(Link->Placed.isEmpty());
     }
 
+    // Two calls joined: the reply, then the host's conference; the host's end ends the other too.
+    void joinedCalls_data() {
+        QTest::addColumn<bool>("hostEndsFarAway");
+        QTest::newRow("host's caller hangs up") << true;
+        QTest::newRow("user ends the host") << false;
+    }
+    void joinedCalls() {
+        QFETCH(bool, hostEndsFarAway);
+        const int incoming = Link->Arrive("sip:bob@example.org");
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QCOMPARE(Handle("CALL +15551234567"), "CALL 13 STATUS UNPLACED");
+        const int outgoing = Link->NextId - 1;
+        Q_EMIT Link->CallAnswered(outgoing);
+        QCOMPARE(Handle("SET CALL 13 JOIN_CONFERENCE 12"), "CALL 13 CONF_ID 12");
+        QCOMPARE(Link->Joined, (QList<std::pair<int, int>>{{outgoing, incoming}}));
+        QTRY_VERIFY(Heard.contains("CALL 12 CONF_ID 12"));
+        QCOMPARE(Handle("GET CALL 13 CONF_ID"), "CALL 13 CONF_ID 12");
+        QCOMPARE(Handle("GET CALL 12 CONF_PARTICIPANTS_COUNT"), "CALL 12 CONF_PARTICIPANTS_COUNT 2");
+        TakeHeard();
+        if (hostEndsFarAway) {
+            Q_EMIT Link->CallEnded(incoming, 0, true);
+            QCOMPARE(TakeHeard(), (QStringList{"CALL 12 STATUS FINISHED", "CALL 13 STATUS FINISHED"}));
+        } else {
+            QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS FINISHED");
+            QCOMPARE(TakeHeard(), QStringList{"CALL 13 STATUS FINISHED"});
+        }
+        QCOMPARE(Link->Ended.constLast(), outgoing);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+    }
+
+    void joinRefused() {
+        Link->Arrive("sip:bob@example.org");
+        QCOMPARE(Handle("SET CALL 12 JOIN_CONFERENCE 99"), "ERROR 19 Invalid call id");
+        Link->Arrive("sip:carol@example.org");
+        Link->Refusing = true;
+        QCOMPARE(Handle("SET CALL 13 JOIN_CONFERENCE 12"), "ERROR 21 Cannot set call property JOIN_CONFERENCE to 12");
+        QCOMPARE(Handle("GET CALL 13 CONF_ID"), "CALL 13 CONF_ID 0");
+    }
+
     void answerFailing() {
         Link->Arrive("sip:bob@example.org");
         Link->Refusing = true;

@@ -63,8 +63,8 @@ QString TBridgeCalls::Get(QString rest) const {
         {"TIMESTAMP", QString::number(call.StartedMs / 1000)},
         {"PARTNER_HANDLE", call.Partner},
         {"PARTNER_DISPNAME", call.DisplayName},
-        {"CONF_ID", QStringLiteral("0")},
-        {"CONF_PARTICIPANTS_COUNT", QStringLiteral("0")},
+        {"CONF_ID", QString::number(call.ConfId)},
+        {"CONF_PARTICIPANTS_COUNT", call.ConfId ? QStringLiteral("2") : QStringLiteral("0")},
         {"TYPE", QStringLiteral("%1_%2").arg(call.Incoming ? "INCOMING" : "OUTGOING", phone ? "PSTN" : "P2P")},
         {"STATUS", call.Status},
         {"FAILUREREASON", QString::number(call.FailureReason)},
@@ -85,9 +85,8 @@ QString TBridgeCalls::Set(QString rest) {
     TBridgeCall &call = Calls[id];
     if (property == QLatin1String("STATUS") && value == QLatin1String("FINISHED")) {
         if (IsActive(call.Status)) {
-            // Ended first, so that the link's report of this end finds no call to tell about.
-            call.Status = call.AnsweredMs ? QStringLiteral("FINISHED") : QStringLiteral("CANCELLED");
-            Link.End(std::exchange(call.LinkId, 0));
+            HangUp(call);
+            if (call.ConfId == id) EndConference(id);
         }
         return StatusText(id);
     }
@@ -104,11 +103,42 @@ QString TBridgeCalls::Set(QString rest) {
         }
         return StatusText(id);
     }
+    if (property == QLatin1String("JOIN_CONFERENCE")) return Join(id, value);
     if (property == QLatin1String("SEEN")) {
         call.Seen = true;
         return QStringLiteral("CALL %1 SEEN TRUE").arg(id);
     }
     return QStringLiteral("ERROR 21 Cannot set call property %1 to %2").arg(property, value);
+}
+
+QString TBridgeCalls::Join(int id, const QString &hostText) {
+    bool ok = false;
+    const int host = hostText.toInt(&ok);
+    if (!ok || !Calls.contains(host)) return InvalidCallId;
+    if (!Link.Join(Calls[id].LinkId, Calls[host].LinkId))
+        return QStringLiteral("ERROR 21 Cannot set call property JOIN_CONFERENCE to %1").arg(hostText);
+    Calls[id].ConfId = host;
+    Calls[host].ConfId = host;
+    // The host call reports its conference after the reply.
+    QTimer::singleShot(0, this, [this, host] {
+        Q_EMIT Notification(QStringLiteral("CALL %1 CONF_ID %1").arg(host), TAudience::All);
+    });
+    return QStringLiteral("CALL %1 CONF_ID %2").arg(id).arg(host);
+}
+
+void TBridgeCalls::HangUp(TBridgeCall &call) {
+    // Ended first, so that the link's report of this end finds no call to tell about.
+    call.Status = call.AnsweredMs ? QStringLiteral("FINISHED") : QStringLiteral("CANCELLED");
+    Link.End(std::exchange(call.LinkId, 0));
+}
+
+void TBridgeCalls::EndConference(int host) {
+    // The host call ended: every call joined into it ends as well.
+    for (auto it = Calls.begin(); it != Calls.end(); ++it)
+        if (it.key() != host && it->ConfId == host && IsActive(it->Status)) {
+            HangUp(*it);
+            Q_EMIT Notification(StatusText(it.key()), TAudience::All);
+        }
 }
 
 QString TBridgeCalls::Search(const QString &type) const {
@@ -160,6 +190,7 @@ void TBridgeCalls::Ended(int linkId, int sipCode, bool byRemote) {
     call.FailureReason = end.FailureReason;
     call.LinkId = 0;
     Advance(id, end.Status);
+    if (call.ConfId == id) EndConference(id);
 }
 
 int TBridgeCalls::Keep(const TBridgeCall &kept) {

@@ -18,6 +18,7 @@ struct TBridgeCall {
     qint64 StartedMs = 0;  // epoch milliseconds
     qint64 AnsweredMs = 0; // 0 while unanswered
     bool Seen = false;
+    int ConfId = 0; // the host call's id once joined; the host's own id for the host
 };
 
 class TBridgeCalls : public QObject {
@@ -48,6 +49,9 @@ private:
     void Answered(int linkId);
     void Ended(int linkId, int sipCode, bool byRemote);
 
+    QString Join(int id, const QString &host);
+    void HangUp(TBridgeCall &call);
+    void EndConference(int host);
     int Keep(const TBridgeCall &call);
     int IdOf(int linkId) const;
     int ActiveCount() const;

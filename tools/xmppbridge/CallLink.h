@@ -34,6 +34,9 @@ public:
     virtual bool Answer(int id) = 0;
     // Ends a call in any state: hangs up, cancels or declines.
     virtual void End(int id) = 0;
+    // Joins a call in progress to the host call's local conference, in which the remote parties hear
+    // each other and the user is no part; false when it could not be done.
+    virtual bool Join(int id, int hostId) = 0;
 
 Q_SIGNALS:
     void RegistrationChanged(bool registered);

@@ -57,6 +57,12 @@ inline TRecording Read(const QString &path) {
     return recording;
 }
 
+// The last seconds of a recording.
+inline TRecording Tail(const TRecording &recording, int seconds) {
+    const size_t kept = std::min(recording.Samples.size(), size_t(seconds * recording.Rate));
+    return {std::vector<double>(recording.Samples.end() - qsizetype(kept), recording.Samples.end()), recording.Rate};
+}
+
 // The power of one frequency, per sample.
 inline double Power(const TRecording &recording, double hertz) {
     if (recording.Samples.empty() || recording.Rate <= 0) return 0;

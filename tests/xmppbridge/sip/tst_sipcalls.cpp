@@ -18,6 +18,7 @@ constexpr int RegisterMs = 60000; // generous: CI shares two cores, and runs und
 constexpr int CallMs = 30000;
 constexpr double AliceTone = 1000;
 constexpr double PhoneTone = 440;
+constexpr double GatewayTone = 600;
 
 // What a phone's link reported, in order: "arrived <id> <from>", "ringing <id>", "answered <id>",
 // "ended <id> <code> remote|local".
@@ -62,12 +63,13 @@ private:
     QString File(const QString &name) const { return Files.filePath(name); }
     QString Handle(const QString &command) { return Commands->Handle(command); }
 
-    std::unique_ptr<TLinphoneLink> Phone(const QString &address, const QString &password, const QString &recording) {
+    std::unique_ptr<TLinphoneLink> Phone(const QString &address, const QString &password, const QString &tone,
+                                         const QString &recording) {
         TSipAccount account;
         account.Address = address;
         account.Password = password;
         account.Proxy = Server->Host();
-        account.PlayFile = File("phone.wav");
+        account.PlayFile = File(tone);
         account.RecordFile = File(recording);
         auto link = std::make_unique<TLinphoneLink>(account);
         link->Start();
@@ -76,11 +78,13 @@ private:
 
     // The tone that dominates a recording: it stands far above the other side's own and the bands
     // between, and the recording is not silence.
-    static void CheckHears(const QString &path, double tone, double other) {
-        const ToneFiles::TRecording recording = ToneFiles::Read(path);
+    // tailSeconds: only the end of the recording counts, 0 for all of it.
+    static void CheckHears(const QString &path, double tone, double other, int tailSeconds = 0) {
+        const ToneFiles::TRecording whole = ToneFiles::Read(path);
+        const ToneFiles::TRecording recording = tailSeconds ? ToneFiles::Tail(whole, tailSeconds) : whole;
         QVERIFY2(recording.Samples.size() > size_t(recording.Rate), qPrintable(path + " has less than a second"));
         const double heard = ToneFiles::Power(recording, tone);
-        for (const double elsewhere : {other, 250.0, 700.0, 1500.0, 2500.0})
+        for (const double elsewhere : {other, 250.0, 800.0, 1500.0, 2500.0})
             QVERIFY2(heard > 20 * ToneFiles::Power(recording, elsewhere),
                      qPrintable(QStringLiteral("%1 Hz: %2, %3 Hz: %4")
                                     .arg(tone)
@@ -103,6 +107,7 @@ private Q_SLOTS:
         if (TKamailioProcess::Program().isEmpty()) QSKIP("kamailio is not installed");
         QVERIFY(ToneFiles::WriteTone(File("alice.wav"), AliceTone, 30));
         QVERIFY(ToneFiles::WriteTone(File("phone.wav"), PhoneTone, 30));
+        QVERIFY(ToneFiles::WriteTone(File("gateway.wav"), GatewayTone, 30));
         Server = std::make_unique<TKamailioProcess>();
         QVERIFY2(Server->Start({"alice:alice-secret", "bob:bob-secret", "gateway:gateway-secret"}),
                  Server->Log().constData());
@@ -124,8 +129,11 @@ private Q_SLOTS:
                 [this](const QString &text, TAudience) { Heard.append(text); });
         Alice->Start();
         QFile::remove(File("bob-heard.wav"));
-        Bob = Phone(QStringLiteral("\"Bob Smith\" <sip:bob@127.0.0.1>"), QStringLiteral("bob-secret"), "bob-heard.wav");
-        Gateway = Phone(QStringLiteral("sip:gateway@127.0.0.1"), QStringLiteral("gateway-secret"), "gateway-heard.wav");
+        QFile::remove(File("gateway-heard.wav"));
+        Bob = Phone(QStringLiteral("\"Bob Smith\" <sip:bob@127.0.0.1>"), QStringLiteral("bob-secret"), "phone.wav",
+                    "bob-heard.wav");
+        Gateway = Phone(QStringLiteral("sip:gateway@127.0.0.1"), QStringLiteral("gateway-secret"), "gateway.wav",
+                        "gateway-heard.wav");
         BobLog = std::make_unique<TPhoneLog>(*Bob);
         GatewayLog = std::make_unique<TPhoneLog>(*Gateway);
         QTRY_VERIFY_WITH_TIMEOUT(Alice->IsRegistered() && Bob->IsRegistered() && Gateway->IsRegistered(), RegisterMs);
@@ -181,6 +189,32 @@ private Q_SLOTS:
         QTest::qWait(500); // the recorders close their files
         CheckHears(File("alice-heard.wav"), PhoneTone, AliceTone);
         CheckHears(File("bob-heard.wav"), AliceTone, PhoneTone);
+    }
+
+    // Bob's call forwarded to a phone number: the user answers it, calls the number and joins the two;
+    // bob and the phone hear each other and not the user's microphone, and bob's hang-up ends both.
+    void forwardedPairHearEachOther() {
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        QCOMPARE(Handle("CALL +15551234567"), "CALL 13 STATUS UNPLACED");
+        QTRY_VERIFY_WITH_TIMEOUT(GatewayLog->LastArrived, CallMs);
+        QVERIFY(Gateway->Answer(GatewayLog->LastArrived));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 13 STATUS INPROGRESS"), CallMs);
+        QCOMPARE(Handle("SET CALL 13 JOIN_CONFERENCE 12"), "CALL 13 CONF_ID 12");
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 CONF_ID 12"), CallMs);
+        QTest::qWait(4000); // the two far ends talk
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS 12, 13");
+        Bob->End(bobCall);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 13 STATUS FINISHED"), CallMs);
+        QVERIFY(Heard.contains("CALL 12 STATUS FINISHED"));
+        QTRY_VERIFY_WITH_TIMEOUT(GatewayLog->Has("ended "), CallMs);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+        QTest::qWait(500); // the recorders close their files
+        // The last two seconds, all of them joined.
+        CheckHears(File("bob-heard.wav"), GatewayTone, AliceTone, 2);
+        CheckHears(File("gateway-heard.wav"), PhoneTone, AliceTone, 2);
     }
 
     // The user calls a SIP user and a phone number (through the gateway); the callee answers, then

@@ -128,6 +128,25 @@ void TLinphoneLink::End(int id) {
         call->terminate();
 }
 
+bool TLinphoneLink::Join(int id, int hostId) {
+    const auto call = Calls.value(id);
+    const auto host = Calls.value(hostId);
+    if (!call || !host || id == hostId) return false;
+    if (!Conference) {
+        const auto params = Core->createConferenceParams();
+        params->enableVideo(false);
+        params->enableLocalParticipant(false); // the user is forwarding, not talking
+        Conference = Core->createConferenceWithParams(params);
+        if (!Conference) return false;
+    }
+    for (const int joining : {hostId, id}) {
+        if (Joined.contains(joining)) continue;
+        if (Conference->addParticipant(Calls.value(joining)) < 0) return false;
+        Joined.insert(joining);
+    }
+    return true;
+}
+
 void TLinphoneLink::CallStateChanged(const std::shared_ptr<linphone::Call> &call, int state) {
     using State = linphone::Call::State;
     int id = IdOf(call.get());
@@ -179,4 +198,9 @@ void TLinphoneLink::Forget(int id) {
     Calls.remove(id);
     EndedHere.remove(id);
     Answered.remove(id);
+    // The conference goes with its last call.
+    if (Joined.remove(id) && Joined.isEmpty() && Conference) {
+        Conference->terminate();
+        Conference.reset();
+    }
 }

@@ -10,13 +10,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <map>
 #include <memory>
 
 namespace linphone {
 class Account;
 class Call;
 class Core;
+class Conference;
 class CoreListener;
 } // namespace linphone
 
@@ -31,6 +31,7 @@ public:
     int Place(const QString &address) override;
     bool Answer(int id) override;
     void End(int id) override;
+    bool Join(int id, int hostId) override;
 
     // Registers with the server; the link keeps itself registered from then on.
     void Start();
@@ -52,6 +53,8 @@ private:
     QHash<int, std::shared_ptr<linphone::Call>> Calls;
     QSet<int> EndedHere; // ended through End(): not the far end's doing
     QSet<int> Answered;
+    std::shared_ptr<linphone::Conference> Conference; // one at a time: a forwarded pair
+    QSet<int> Joined;
     bool Registered = false;
     int NextId = 1;
 };

@@ -9,7 +9,8 @@
 class TFakeCallLink : public TCallLink {
     Q_OBJECT
 public:
-    explicit TFakeCallLink(const QString &own = QStringLiteral("sip:alice@example.org"), QObject *parent = nullptr)
+    explicit TFakeCallLink(const QString &own = QStringLiteral("sip:alice@example.org"),
+                           QObject *parent = nullptr)
         : TCallLink(parent), Own(own) {}
 
     QString OwnAddress() const override { return Own; }

@@ -43,16 +43,26 @@ private Q_SLOTS:
     void namesOfAddresses_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("name");
-        QTest::newRow("own domain") << "sip:bob@example.org" << "bob";
-        QTest::newRow("port and parameters") << "<sip:Bob@Example.org:5062;transport=tcp>" << "bob";
-        QTest::newRow("other domain") << "sip:carol@other.org" << "carol#other.org";
-        QTest::newRow("numeric host") << "sip:dave@127.0.0.1:5070" << "dave#127.0.0.1";
-        QTest::newRow("phone number") << "sip:+15551234567@gw.example.org;user=phone" << "+15551234567";
-        QTest::newRow("sips") << "sips:bob@example.org" << "bob";
-        QTest::newRow("escaped character") << "sip:o'neil@example.org" << "o%27neil";
-        QTest::newRow("no user part") << "sip:example.org" << "";
-        QTest::newRow("not sip") << "mailto:bob@example.org" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("own domain") << "sip:bob@example.org"
+                                    << "bob";
+        QTest::newRow("port and parameters") << "<sip:Bob@Example.org:5062;transport=tcp>"
+                                             << "bob";
+        QTest::newRow("other domain") << "sip:carol@other.org"
+                                      << "carol#other.org";
+        QTest::newRow("numeric host") << "sip:dave@127.0.0.1:5070"
+                                      << "dave#127.0.0.1";
+        QTest::newRow("phone number") << "sip:+15551234567@gw.example.org;user=phone"
+                                      << "+15551234567";
+        QTest::newRow("sips") << "sips:bob@example.org"
+                              << "bob";
+        QTest::newRow("escaped character") << "sip:o'neil@example.org"
+                                           << "o%27neil";
+        QTest::newRow("no user part") << "sip:example.org"
+                                      << "";
+        QTest::newRow("not sip") << "mailto:bob@example.org"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void namesOfAddresses() {
         QFETCH(QString, address);
@@ -67,13 +77,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("gateway");
         QTest::addColumn<QString>("address");
-        QTest::newRow("own domain") << "bob" << "" << "sip:bob@example.org";
-        QTest::newRow("other domain") << "carol#other.org" << "" << "sip:carol@other.org";
-        QTest::newRow("phone number") << "+15551234567" << "gw.example.org:5080" << "sip:+15551234567@gw.example.org:5080";
-        QTest::newRow("phone number, no gateway") << "+15551234567" << "" << "";
-        QTest::newRow("plus and letters") << "+1555abc" << "gw.example.org" << "";
-        QTest::newRow("own domain spelt out") << "bob#example.org" << "" << "";
-        QTest::newRow("empty") << "" << "gw.example.org" << "";
+        QTest::newRow("own domain") << "bob"
+                                    << ""
+                                    << "sip:bob@example.org";
+        QTest::newRow("other domain") << "carol#other.org"
+                                      << ""
+                                      << "sip:carol@other.org";
+        QTest::newRow("phone number") << "+15551234567"
+                                      << "gw.example.org:5080"
+                                      << "sip:+15551234567@gw.example.org:5080";
+        QTest::newRow("phone number, no gateway") << "+15551234567"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("plus and letters") << "+1555abc"
+                                          << "gw.example.org"
+                                          << "";
+        QTest::newRow("own domain spelt out") << "bob#example.org"
+                                              << ""
+                                              << "";
+        QTest::newRow("empty") << ""
+                               << "gw.example.org"
+                               << "";
     }
     void addressesOfNames() {
         QFETCH(QString, name);
@@ -85,13 +109,18 @@ private Q_SLOTS:
     void displayNames_data() {
         QTest::addColumn<QString>("fromNetwork");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "Bob Smith" << "Bob Smith";
-        QTest::newRow("line breaks") << "Bob\r\nCALL 12 STATUS FINISHED" << "Bob CALL 12 STATUS FINISHED";
+        QTest::newRow("plain") << "Bob Smith"
+                               << "Bob Smith";
+        QTest::newRow("line breaks") << "Bob\r\nCALL 12 STATUS FINISHED"
+                                     << "Bob CALL 12 STATUS FINISHED";
         QTest::newRow("control characters") << QString("B\x01o\x1b[31mb\x7f") << "B o [31mb";
         QTest::newRow("direction override") << QString::fromUtf8("Bob\u202Egnp.exe") << "Bob gnp.exe";
-        QTest::newRow("markup stays text") << "<b>Bob</b> &amp;" << "<b>Bob</b> &amp;";
-        QTest::newRow("oversized") << QString(5000, QLatin1Char('x')) << QString(SipNames::MaxDisplayName, QLatin1Char('x'));
-        QTest::newRow("blanks only") << "\t \n" << "";
+        QTest::newRow("markup stays text") << "<b>Bob</b> &amp;"
+                                           << "<b>Bob</b> &amp;";
+        QTest::newRow("oversized") << QString(5000, QLatin1Char('x'))
+                                   << QString(SipNames::MaxDisplayName, QLatin1Char('x'));
+        QTest::newRow("blanks only") << "\t \n"
+                                     << "";
     }
     void displayNames() {
         QFETCH(QString, fromNetwork);
@@ -170,8 +199,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("ringing");
         QTest::addColumn<QString>("type");
-        QTest::newRow("user") << "bob" << "sip:bob@example.org" << "RINGING" << "OUTGOING_P2P";
-        QTest::newRow("phone number") << "+15551234567" << "sip:+15551234567@gw.example.org" << "EARLYMEDIA"
+        QTest::newRow("user") << "bob"
+                              << "sip:bob@example.org"
+                              << "RINGING"
+                              << "OUTGOING_P2P";
+        QTest::newRow("phone number") << "+15551234567"
+                                      << "sip:+15551234567@gw.example.org"
+                                      << "EARLYMEDIA"
                                       << "OUTGOING_PSTN";
     }
     void outgoingCalls() {
@@ -208,11 +242,16 @@ private Q_SLOTS:
     void refusedCommands_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("reply");
-        QTest::newRow("no target") << "CALL" << "ERROR 34 Invalid target";
-        QTest::newRow("a name for nobody") << "CALL bob#example.org" << "ERROR 34 Invalid target";
-        QTest::newRow("unknown call") << "GET CALL 99 STATUS" << "ERROR 11 Invalid call id";
-        QTest::newRow("set unknown call") << "SET CALL 99 STATUS FINISHED" << "ERROR 19 Invalid call id";
-        QTest::newRow("gateway") << "GET PRIVILEGE SKYPEOUT" << "PRIVILEGE SKYPEOUT TRUE";
+        QTest::newRow("no target") << "CALL"
+                                   << "ERROR 34 Invalid target";
+        QTest::newRow("a name for nobody") << "CALL bob#example.org"
+                                           << "ERROR 34 Invalid target";
+        QTest::newRow("unknown call") << "GET CALL 99 STATUS"
+                                      << "ERROR 11 Invalid call id";
+        QTest::newRow("set unknown call") << "SET CALL 99 STATUS FINISHED"
+                                          << "ERROR 19 Invalid call id";
+        QTest::newRow("gateway") << "GET PRIVILEGE SKYPEOUT"
+                                 << "PRIVILEGE SKYPEOUT TRUE";
     }
     void refusedCommands() {
         QFETCH(QString, command);
@@ -256,21 +295,24 @@ private Q_SLOTS:
         QCOMPARE(Handle("SET CALL 12 JOIN_CONFERENCE 99"), "ERROR 19 Invalid call id");
         Link->Arrive("sip:carol@example.org");
         Link->Refusing = true;
-        QCOMPARE(Handle("SET CALL 13 JOIN_CONFERENCE 12"), "ERROR 21 Cannot set call property JOIN_CONFERENCE to 12");
+        QCOMPARE(Handle("SET CALL 13 JOIN_CONFERENCE 12"),
+                 "ERROR 21 Cannot set call property JOIN_CONFERENCE to 12");
         QCOMPARE(Handle("GET CALL 13 CONF_ID"), "CALL 13 CONF_ID 0");
     }
 
     void answerFailing() {
         Link->Arrive("sip:bob@example.org");
         Link->Refusing = true;
-        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "ERROR 21 Cannot set call property STATUS to INPROGRESS");
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"),
+                 "ERROR 21 Cannot set call property STATUS to INPROGRESS");
         QCOMPARE(Handle("GET CALL 12 STATUS"), "CALL 12 STATUS RINGING");
     }
 
     void answeringOnlyWhatRings() {
         const int linkId = Link->Arrive("sip:bob@example.org");
         Q_EMIT Link->CallEnded(linkId, 487, true);
-        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "ERROR 21 Cannot set call property STATUS to INPROGRESS");
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"),
+                 "ERROR 21 Cannot set call property STATUS to INPROGRESS");
         QVERIFY(Link->Answered.isEmpty());
     }
 

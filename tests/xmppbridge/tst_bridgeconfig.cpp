@@ -133,20 +133,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("password");
         const QByteArray xmpp = "jid=a@b.org\npassword=pw\n";
-        QTest::newRow("complete") << xmpp + "sip_address=sip:a@sip.b.org\nsip_password=spw\n" << QStringList()
-                                  << "" << "sip:a@sip.b.org" << "spw";
-        QTest::newRow("scheme added") << xmpp + "sip_address=a@sip.b.org\nsip_password=spw\n" << QStringList()
-                                      << "" << "sip:a@sip.b.org" << "spw";
-        QTest::newRow("password from the environment")
-            << xmpp + "sip_address=sip:a@sip.b.org\n" << QStringList{"ORVI_SIP_PASSWORD=env"} << ""
-            << "sip:a@sip.b.org" << "env";
-        QTest::newRow("no password") << xmpp + "sip_address=sip:a@sip.b.org\n" << QStringList() << "no sip_password"
-                                     << "" << "";
-        QTest::newRow("no user part") << xmpp + "sip_address=sip:sip.b.org\nsip_password=spw\n" << QStringList()
-                                      << "not a SIP address" << "" << "";
+        QTest::newRow("complete") << xmpp + "sip_address=sip:a@sip.b.org\nsip_password=spw\n"
+                                  << QStringList() << ""
+                                  << "sip:a@sip.b.org"
+                                  << "spw";
+        QTest::newRow("scheme added") << xmpp + "sip_address=a@sip.b.org\nsip_password=spw\n"
+                                      << QStringList() << ""
+                                      << "sip:a@sip.b.org"
+                                      << "spw";
+        QTest::newRow("password from the environment") << xmpp + "sip_address=sip:a@sip.b.org\n"
+                                                       << QStringList{"ORVI_SIP_PASSWORD=env"} << ""
+                                                       << "sip:a@sip.b.org"
+                                                       << "env";
+        QTest::newRow("no password") << xmpp + "sip_address=sip:a@sip.b.org\n"
+                                     << QStringList() << "no sip_password"
+                                     << ""
+                                     << "";
+        QTest::newRow("no user part") << xmpp + "sip_address=sip:sip.b.org\nsip_password=spw\n"
+                                      << QStringList() << "not a SIP address"
+                                      << ""
+                                      << "";
         QTest::newRow("unknown transport")
-            << xmpp + "sip_address=sip:a@sip.b.org\nsip_password=spw\nsip_transport=sctp\n" << QStringList()
-            << "sip_transport sctp" << "" << "";
+            << xmpp + "sip_address=sip:a@sip.b.org\nsip_password=spw\nsip_transport=sctp\n"
+            << QStringList() << "sip_transport sctp"
+            << ""
+            << "";
     }
     void sipAccount() {
         QFETCH(QByteArray, text);

@@ -23,7 +23,8 @@ TBridgeCalls::TBridgeCalls(TCallLink &link, const QString &gateway, QObject *par
 }
 
 bool TBridgeCalls::IsActive(const QString &status) {
-    static const QStringList active = {"UNPLACED", "ROUTING", "RINGING", "EARLYMEDIA", "INPROGRESS", "ONHOLD"};
+    static const QStringList active = {"UNPLACED",   "ROUTING",    "RINGING",
+                                       "EARLYMEDIA", "INPROGRESS", "ONHOLD"};
     return active.contains(status);
 }
 
@@ -65,12 +66,14 @@ QString TBridgeCalls::Get(QString rest) const {
         {"PARTNER_DISPNAME", call.DisplayName},
         {"CONF_ID", QString::number(call.ConfId)},
         {"CONF_PARTICIPANTS_COUNT", call.ConfId ? QStringLiteral("2") : QStringLiteral("0")},
-        {"TYPE", QStringLiteral("%1_%2").arg(call.Incoming ? "INCOMING" : "OUTGOING", phone ? "PSTN" : "P2P")},
+        {"TYPE",
+         QStringLiteral("%1_%2").arg(call.Incoming ? "INCOMING" : "OUTGOING", phone ? "PSTN" : "P2P")},
         {"STATUS", call.Status},
         {"FAILUREREASON", QString::number(call.FailureReason)},
         {"SUBJECT", QString()},
         {"PSTN_NUMBER", phone ? call.Partner : QString()},
-        {"DURATION", QString::number(call.AnsweredMs && IsActive(call.Status) ? (now - call.AnsweredMs) / 1000 : 0)},
+        {"DURATION",
+         QString::number(call.AnsweredMs && IsActive(call.Status) ? (now - call.AnsweredMs) / 1000 : 0)},
         {"PSTN_STATUS", QString()},
         {"SEEN", call.Seen ? QStringLiteral("TRUE") : QStringLiteral("FALSE")}};
     if (!values.contains(property)) return QStringLiteral("ERROR 13 Invalid property");
@@ -144,7 +147,8 @@ void TBridgeCalls::EndConference(int host) {
 QString TBridgeCalls::Search(const QString &type) const {
     QStringList ids;
     for (auto it = Calls.cbegin(); it != Calls.cend(); ++it)
-        if (type == QLatin1String("CALLS") || (type == QLatin1String("ACTIVECALLS") && IsActive(it->Status)) ||
+        if (type == QLatin1String("CALLS") ||
+            (type == QLatin1String("ACTIVECALLS") && IsActive(it->Status)) ||
             (type == QLatin1String("MISSEDCALLS") && it->Status == QLatin1String("MISSED")))
             ids.append(QString::number(it.key()));
     return List(QStringLiteral("CALLS"), ids);
@@ -153,8 +157,8 @@ QString TBridgeCalls::Search(const QString &type) const {
 void TBridgeCalls::Arrived(int linkId, const QString &fromAddress, const QString &displayName) {
     const QString partner = SipNames::NameOf(fromAddress, OwnDomain);
     if (partner.isEmpty() || ActiveCount() >= MaxActiveCalls) {
-        qWarning("Incoming call declined: %s", partner.isEmpty() ? "the caller's address has no Skype name"
-                                                                 : "too many calls at once");
+        qWarning("Incoming call declined: %s",
+                 partner.isEmpty() ? "the caller's address has no Skype name" : "too many calls at once");
         Link.End(linkId);
         return;
     }
@@ -210,7 +214,8 @@ int TBridgeCalls::IdOf(int linkId) const {
 }
 
 int TBridgeCalls::ActiveCount() const {
-    return int(std::count_if(Calls.cbegin(), Calls.cend(), [](const TBridgeCall &c) { return IsActive(c.Status); }));
+    return int(
+        std::count_if(Calls.cbegin(), Calls.cend(), [](const TBridgeCall &c) { return IsActive(c.Status); }));
 }
 
 void TBridgeCalls::Advance(int id, const QString &status) {

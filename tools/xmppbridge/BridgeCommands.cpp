@@ -33,8 +33,8 @@ const QString InvalidChat = QStringLiteral("ERROR 105 Invalid chat name");
 } // namespace
 
 TBridgeCommands::TBridgeCommands(TXmppLink &link, TBridgeCalls *calls, QObject *parent)
-    : QObject(parent), Link(link), Calls(calls), OwnJid(link.OwnJid().toLower()), OwnDomain(XmppNames::DomainOf(OwnJid)),
-      OwnHandle(XmppNames::NameOf(OwnJid, OwnDomain)) {
+    : QObject(parent), Link(link), Calls(calls), OwnJid(link.OwnJid().toLower()),
+      OwnDomain(XmppNames::DomainOf(OwnJid)), OwnHandle(XmppNames::NameOf(OwnJid, OwnDomain)) {
     ToldUserStatus = UserStatus();
     for (const TXmppRosterItem &item : link.Roster())
         RosterItemChanged(item);
@@ -82,7 +82,8 @@ QString TBridgeCommands::Get(QString rest) const {
     if (what == QLatin1String("USER")) return GetUser(rest);
     if (what == QLatin1String("CHATMESSAGE") || what == QLatin1String("MESSAGE")) return GetChatMessage(rest);
     if (what == QLatin1String("CHAT")) return GetChat(rest);
-    if (what == QLatin1String("CALL")) return Calls ? Calls->Get(rest) : QStringLiteral("ERROR 11 Invalid call id");
+    if (what == QLatin1String("CALL"))
+        return Calls ? Calls->Get(rest) : QStringLiteral("ERROR 11 Invalid call id");
     if (what == QLatin1String("MUTE")) return QStringLiteral("MUTE OFF");
     if (what == QLatin1String("PRIVILEGE")) {
         // SkypeOut is the phone gateway; no SkypeIn or voicemail.
@@ -209,7 +210,8 @@ QString TBridgeCommands::Set(QString rest) {
         return ChatMessageStatusText(id);
     }
     if (what == QLatin1String("MUTE")) return QStringLiteral("MUTE OFF"); // no microphone to mute
-    if (what == QLatin1String("CALL")) return Calls ? Calls->Set(rest) : QStringLiteral("ERROR 19 Invalid call id");
+    if (what == QLatin1String("CALL"))
+        return Calls ? Calls->Set(rest) : QStringLiteral("ERROR 19 Invalid call id");
     return QStringLiteral("ERROR 18 SET: invalid WHAT");
 }
 

@@ -8,8 +8,8 @@
 #include <QFileInfo>
 
 namespace {
-const QStringList Keys = {"jid",         "password",     "host",          "port",       "tls",
-                          "allow",       "sip_address",  "sip_password",  "sip_proxy",  "sip_transport",
+const QStringList Keys = {"jid",         "password",      "host",           "port",      "tls",
+                          "allow",       "sip_address",   "sip_password",   "sip_proxy", "sip_transport",
                           "sip_gateway", "sip_play_file", "sip_record_file"};
 
 struct TFileValues {
@@ -37,7 +37,8 @@ TFileValues ReadFile(const QString &path) {
                         .arg(Keys.join(QStringLiteral(", ")))};
         read.Values.insert(key, line.mid(equals + 1).trimmed());
     }
-    if ((read.Values.contains(QStringLiteral("password")) || read.Values.contains(QStringLiteral("sip_password"))) &&
+    if ((read.Values.contains(QStringLiteral("password")) ||
+         read.Values.contains(QStringLiteral("sip_password"))) &&
         (QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
         return {{},
                 QStringLiteral("%1 holds a password and other users can read it; "
@@ -49,10 +50,10 @@ TFileValues ReadFile(const QString &path) {
 QString ApplySipValues(const QHash<QString, QString> &values, TSipAccount &sip) {
     sip.Address = values.value(QStringLiteral("sip_address"));
     if (sip.Address.isEmpty()) return {};
-    if (!sip.Address.startsWith(QLatin1String("sip")))
-        sip.Address.prepend(QStringLiteral("sip:"));
+    if (!sip.Address.startsWith(QLatin1String("sip"))) sip.Address.prepend(QStringLiteral("sip:"));
     if (SipNames::DomainOf(sip.Address).isEmpty())
-        return QStringLiteral("sip_address %1 is not a SIP address like sip:alice@example.org").arg(sip.Address);
+        return QStringLiteral("sip_address %1 is not a SIP address like sip:alice@example.org")
+            .arg(sip.Address);
     sip.Password = values.value(QStringLiteral("sip_password"));
     if (sip.Password.isEmpty()) return QStringLiteral("no sip_password for %1").arg(sip.Address);
     sip.Proxy = values.value(QStringLiteral("sip_proxy"));

@@ -34,7 +34,8 @@ QString NameOf(const QString &address, const QString &ownDomain) {
 }
 
 QString AddressOf(const QString &name, const QString &ownDomain, const QString &gateway) {
-    if (IsPhoneNumber(name)) return gateway.isEmpty() ? QString() : QStringLiteral("sip:%1@%2").arg(name, gateway);
+    if (IsPhoneNumber(name))
+        return gateway.isEmpty() ? QString() : QStringLiteral("sip:%1@%2").arg(name, gateway);
     const QString bare = XmppNames::JidOf(name, ownDomain.toLower());
     return bare.isEmpty() ? QString() : QStringLiteral("sip:") + bare;
 }
@@ -43,7 +44,8 @@ QString DisplayNameOf(const QString &fromNetwork) {
     QString safe;
     for (const QChar c : fromNetwork) {
         const bool control = c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-                             c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
+                             c.category() == QChar::Separator_Line ||
+                             c.category() == QChar::Separator_Paragraph;
         safe.append(control || c.isSpace() ? QChar(u' ') : c);
     }
     safe = safe.simplified();
@@ -63,16 +65,22 @@ TSipCallEnd EndOf(int sipCode, bool incoming, bool answered, bool byRemote) {
     if (incoming) return {QStringLiteral("MISSED")};
     switch (sipCode) {
     case 486:
-    case 600: return {QStringLiteral("BUSY")};
+    case 600:
+        return {QStringLiteral("BUSY")};
     case 403:
-    case 603: return {QStringLiteral("REFUSED")};
+    case 603:
+        return {QStringLiteral("REFUSED")};
     case 408: // nobody answered in time: what Skype shows when the other side lets it ring out
-    case 487: return {QStringLiteral("REFUSED")};
+    case 487:
+        return {QStringLiteral("REFUSED")};
     case 404:
     case 484:
-    case 604: return {QStringLiteral("FAILED"), 2};
-    case 480: return {QStringLiteral("FAILED"), 3};
-    default: return {QStringLiteral("FAILED"), 1};
+    case 604:
+        return {QStringLiteral("FAILED"), 2};
+    case 480:
+        return {QStringLiteral("FAILED"), 3};
+    default:
+        return {QStringLiteral("FAILED"), 1};
     }
 }
 

@@ -17,7 +17,9 @@
 
 class TKamailioProcess {
 public:
-    static QString Program() { return QStandardPaths::findExecutable("kamailio", {"/usr/sbin", "/usr/local/sbin"}); }
+    static QString Program() {
+        return QStandardPaths::findExecutable("kamailio", {"/usr/sbin", "/usr/local/sbin"});
+    }
 
     // users: "name:password". False when the server did not come up.
     bool Start(const QStringList &users) {
@@ -27,8 +29,8 @@ public:
         // A test that crashes must not leave a server behind.
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         // In the foreground (-DD), logging to stderr (-E), with small memory pools.
-        process.start(Program(), {"-f", dir.filePath("kamailio.cfg"), "-DD", "-E", "-Y", dir.path(), "-m", "32",
-                                  "-M", "8"});
+        process.start(Program(), {"-f", dir.filePath("kamailio.cfg"), "-DD", "-E", "-Y", dir.path(), "-m",
+                                  "32", "-M", "8"});
         if (!process.waitForStarted(30000)) return false;
         // Ready once it listens: its port is taken.
         for (int i = 0; i < 300; ++i) {
@@ -76,7 +78,6 @@ dns_srv_lb=no
 dns_try_naptr=no
 use_dns_cache=no
 listen=udp:127.0.0.1:%1
-mpath="/usr/lib/x86_64-linux-gnu/kamailio/modules/"
 loadmodule "kex.so"
 loadmodule "corex.so"
 loadmodule "tm.so"

@@ -19,10 +19,14 @@ inline bool WriteTone(const QString &path, double hertz, int seconds) {
         const auto value = qint16(8000 * std::sin(2 * std::numbers::pi * hertz * i / Rate));
         samples.append(reinterpret_cast<const char *>(&value), 2); // little endian on this machine
     }
-    auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&(v = qToLittleEndian(v))), 4); };
-    auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&(v = qToLittleEndian(v))), 2); };
-    const QByteArray header = "RIFF" + u32(36 + samples.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(Rate) +
-                              u32(Rate * 2) + u16(2) + u16(16) + "data" + u32(samples.size());
+    auto u32 = [](quint32 v) {
+        return QByteArray(reinterpret_cast<const char *>(&(v = qToLittleEndian(v))), 4);
+    };
+    auto u16 = [](quint16 v) {
+        return QByteArray(reinterpret_cast<const char *>(&(v = qToLittleEndian(v))), 2);
+    };
+    const QByteArray header = "RIFF" + u32(36 + samples.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
+                              u32(Rate) + u32(Rate * 2) + u16(2) + u16(16) + "data" + u32(samples.size());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(header + samples) == header.size() + samples.size();
 }
@@ -60,7 +64,8 @@ inline TRecording Read(const QString &path) {
 // The last seconds of a recording.
 inline TRecording Tail(const TRecording &recording, int seconds) {
     const size_t kept = std::min(recording.Samples.size(), size_t(seconds * recording.Rate));
-    return {std::vector<double>(recording.Samples.end() - qsizetype(kept), recording.Samples.end()), recording.Rate};
+    return {std::vector<double>(recording.Samples.end() - qsizetype(kept), recording.Samples.end()),
+            recording.Rate};
 }
 
 // The power of one frequency, per sample.
@@ -73,7 +78,8 @@ inline double Power(const TRecording &recording, double hertz) {
         beforePrevious = previous;
         previous = current;
     }
-    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    const double power =
+        previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
     return power / double(recording.Samples.size());
 }
 

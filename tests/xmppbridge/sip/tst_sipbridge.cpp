@@ -30,7 +30,8 @@ public:
         QDBusConnection::disconnectFromBus("client");
     }
     QString Invoke(const QString &command) {
-        QDBusMessage call = QDBusMessage::createMethodCall("com.Skype.API", "/com/Skype", "com.Skype.API", "Invoke");
+        QDBusMessage call =
+            QDBusMessage::createMethodCall("com.Skype.API", "/com/Skype", "com.Skype.API", "Invoke");
         call << command;
         const QDBusMessage reply = Bus.call(call, QDBus::Block, 10000);
         return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString()
@@ -136,8 +137,10 @@ private Q_SLOTS:
         const ToneFiles::TRecording heard = ToneFiles::Read(File("alice-heard.wav"));
         QVERIFY(heard.Samples.size() > size_t(heard.Rate));
         const double tone = ToneFiles::Power(heard, 440);
-        QVERIFY2(tone > 20 * ToneFiles::Power(heard, 1000) && tone > 20 * ToneFiles::Power(heard, 700) && tone > 1e4,
-                 qPrintable(QStringLiteral("440 Hz %1, 1000 Hz %2").arg(tone).arg(ToneFiles::Power(heard, 1000))));
+        QVERIFY2(
+            tone > 20 * ToneFiles::Power(heard, 1000) && tone > 20 * ToneFiles::Power(heard, 700) &&
+                tone > 1e4,
+            qPrintable(QStringLiteral("440 Hz %1, 1000 Hz %2").arg(tone).arg(ToneFiles::Power(heard, 1000))));
     }
 };
 

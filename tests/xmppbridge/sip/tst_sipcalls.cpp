@@ -24,20 +24,23 @@ constexpr double GatewayTone = 600;
 // "ended <id> <code> remote|local".
 struct TPhoneLog {
     explicit TPhoneLog(TCallLink &link) {
-        QObject::connect(&link, &TCallLink::CallArrived, &link, [this](int id, const QString &from, const QString &) {
-            Events.append(QStringLiteral("arrived %1 %2").arg(id).arg(from));
-            LastArrived = id;
-        });
+        QObject::connect(&link, &TCallLink::CallArrived, &link,
+                         [this](int id, const QString &from, const QString &) {
+                             Events.append(QStringLiteral("arrived %1 %2").arg(id).arg(from));
+                             LastArrived = id;
+                         });
         QObject::connect(&link, &TCallLink::CallRinging, &link,
                          [this](int id) { Events.append(QStringLiteral("ringing %1").arg(id)); });
         QObject::connect(&link, &TCallLink::CallAnswered, &link,
                          [this](int id) { Events.append(QStringLiteral("answered %1").arg(id)); });
         QObject::connect(&link, &TCallLink::CallEnded, &link, [this](int id, int code, bool byRemote) {
-            Events.append(QStringLiteral("ended %1 %2 %3").arg(id).arg(code).arg(byRemote ? "remote" : "local"));
+            Events.append(
+                QStringLiteral("ended %1 %2 %3").arg(id).arg(code).arg(byRemote ? "remote" : "local"));
         });
     }
     bool Has(const QString &prefix) const {
-        return std::any_of(Events.cbegin(), Events.cend(), [&](const QString &e) { return e.startsWith(prefix); });
+        return std::any_of(Events.cbegin(), Events.cend(),
+                           [&](const QString &e) { return e.startsWith(prefix); });
     }
     QStringList Events;
     int LastArrived = 0;
@@ -82,7 +85,8 @@ private:
     static void CheckHears(const QString &path, double tone, double other, int tailSeconds = 0) {
         const ToneFiles::TRecording whole = ToneFiles::Read(path);
         const ToneFiles::TRecording recording = tailSeconds ? ToneFiles::Tail(whole, tailSeconds) : whole;
-        QVERIFY2(recording.Samples.size() > size_t(recording.Rate), qPrintable(path + " has less than a second"));
+        QVERIFY2(recording.Samples.size() > size_t(recording.Rate),
+                 qPrintable(path + " has less than a second"));
         const double heard = ToneFiles::Power(recording, tone);
         for (const double elsewhere : {other, 250.0, 800.0, 1500.0, 2500.0})
             QVERIFY2(heard > 20 * ToneFiles::Power(recording, elsewhere),
@@ -92,8 +96,8 @@ private:
                                     .arg(elsewhere)
                                     .arg(ToneFiles::Power(recording, elsewhere))));
         QVERIFY2(heard > 1e4, qPrintable(QStringLiteral("%1 Hz too weak: %2").arg(tone).arg(heard)));
-        qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(QFileInfo(path).fileName()), tone,
-              heard, heard / std::max(ToneFiles::Power(recording, other), 1e-9));
+        qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(QFileInfo(path).fileName()),
+              tone, heard, heard / std::max(ToneFiles::Power(recording, other), 1e-9));
     }
 
     int HeardCallId(const QString &status) const {
@@ -130,13 +134,14 @@ private Q_SLOTS:
         Alice->Start();
         QFile::remove(File("bob-heard.wav"));
         QFile::remove(File("gateway-heard.wav"));
-        Bob = Phone(QStringLiteral("\"Bob Smith\" <sip:bob@127.0.0.1>"), QStringLiteral("bob-secret"), "phone.wav",
-                    "bob-heard.wav");
-        Gateway = Phone(QStringLiteral("sip:gateway@127.0.0.1"), QStringLiteral("gateway-secret"), "gateway.wav",
-                        "gateway-heard.wav");
+        Bob = Phone(QStringLiteral("\"Bob Smith\" <sip:bob@127.0.0.1>"), QStringLiteral("bob-secret"),
+                    "phone.wav", "bob-heard.wav");
+        Gateway = Phone(QStringLiteral("sip:gateway@127.0.0.1"), QStringLiteral("gateway-secret"),
+                        "gateway.wav", "gateway-heard.wav");
         BobLog = std::make_unique<TPhoneLog>(*Bob);
         GatewayLog = std::make_unique<TPhoneLog>(*Gateway);
-        QTRY_VERIFY_WITH_TIMEOUT(Alice->IsRegistered() && Bob->IsRegistered() && Gateway->IsRegistered(), RegisterMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Alice->IsRegistered() && Bob->IsRegistered() && Gateway->IsRegistered(),
+                                 RegisterMs);
     }
     void cleanup() {
         Commands.reset();
@@ -163,13 +168,16 @@ private Q_SLOTS:
         QVERIFY(bobCall);
         QTRY_VERIFY_WITH_TIMEOUT(HeardCallId("RINGING"), CallMs);
         const int id = HeardCallId("RINGING");
-        QCOMPARE(Handle(QStringLiteral("GET CALL %1 PARTNER_HANDLE").arg(id)), QStringLiteral("CALL %1 PARTNER_HANDLE bob").arg(id));
+        QCOMPARE(Handle(QStringLiteral("GET CALL %1 PARTNER_HANDLE").arg(id)),
+                 QStringLiteral("CALL %1 PARTNER_HANDLE bob").arg(id));
         QCOMPARE(Handle(QStringLiteral("GET CALL %1 PARTNER_DISPNAME").arg(id)),
                  QStringLiteral("CALL %1 PARTNER_DISPNAME Bob Smith").arg(id));
-        QCOMPARE(Handle(QStringLiteral("GET CALL %1 TYPE").arg(id)), QStringLiteral("CALL %1 TYPE INCOMING_P2P").arg(id));
+        QCOMPARE(Handle(QStringLiteral("GET CALL %1 TYPE").arg(id)),
+                 QStringLiteral("CALL %1 TYPE INCOMING_P2P").arg(id));
         QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("ringing %1").arg(bobCall)), CallMs);
 
-        QCOMPARE(Handle(QStringLiteral("SET CALL %1 STATUS INPROGRESS").arg(id)), QStringLiteral("CALL %1 STATUS INPROGRESS").arg(id));
+        QCOMPARE(Handle(QStringLiteral("SET CALL %1 STATUS INPROGRESS").arg(id)),
+                 QStringLiteral("CALL %1 STATUS INPROGRESS").arg(id));
         QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
         QTest::qWait(3000); // three seconds of sound each way
 
@@ -223,8 +231,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("ringing");
         QTest::addColumn<QString>("type");
-        QTest::newRow("user") << "bob" << "RINGING" << "OUTGOING_P2P";
-        QTest::newRow("phone number") << "+15551234567" << "EARLYMEDIA" << "OUTGOING_PSTN";
+        QTest::newRow("user") << "bob"
+                              << "RINGING"
+                              << "OUTGOING_P2P";
+        QTest::newRow("phone number") << "+15551234567"
+                                      << "EARLYMEDIA"
+                                      << "OUTGOING_PSTN";
     }
     void outgoingCallAnswered() {
         QFETCH(QString, target);
@@ -240,8 +252,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS INPROGRESS"), CallMs);
         callee.End(log.LastArrived);
         QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
-        QCOMPARE(Heard, (QStringList{"CALL 12 STATUS ROUTING", "CALL 12 STATUS " + ringing, "CALL 12 STATUS INPROGRESS",
-                                     "CALL 12 STATUS FINISHED"}));
+        QCOMPARE(Heard, (QStringList{"CALL 12 STATUS ROUTING", "CALL 12 STATUS " + ringing,
+                                     "CALL 12 STATUS INPROGRESS", "CALL 12 STATUS FINISHED"}));
         QCOMPARE(Handle("GET CALL 12 TYPE"), "CALL 12 TYPE " + type);
         QCOMPARE(Handle("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE " + target);
     }
@@ -251,10 +263,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("callee declines") << "decline" << "REFUSED" << "0";
-        QTest::newRow("nobody registered") << "unknown" << "FAILED" << "3";
-        QTest::newRow("user gives up") << "cancel" << "CANCELLED" << "0";
-        QTest::newRow("caller gives up") << "missed" << "MISSED" << "0";
+        QTest::newRow("callee declines") << "decline"
+                                         << "REFUSED"
+                                         << "0";
+        QTest::newRow("nobody registered") << "unknown"
+                                           << "FAILED"
+                                           << "3";
+        QTest::newRow("user gives up") << "cancel"
+                                       << "CANCELLED"
+                                       << "0";
+        QTest::newRow("caller gives up") << "missed"
+                                         << "MISSED"
+                                         << "0";
     }
     void unansweredCalls() {
         QFETCH(QString, how);
@@ -267,9 +287,12 @@ private Q_SLOTS:
         } else {
             QCOMPARE(Handle(how == "unknown" ? "CALL carol" : "CALL bob"), "CALL 12 STATUS UNPLACED");
             if (how != "unknown") {
-                QTRY_VERIFY_WITH_TIMEOUT(BobLog->LastArrived && Heard.contains("CALL 12 STATUS RINGING"), CallMs);
-                if (how == "decline") Bob->End(BobLog->LastArrived);
-                else QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS CANCELLED");
+                QTRY_VERIFY_WITH_TIMEOUT(BobLog->LastArrived && Heard.contains("CALL 12 STATUS RINGING"),
+                                         CallMs);
+                if (how == "decline")
+                    Bob->End(BobLog->LastArrived);
+                else
+                    QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS CANCELLED");
             }
         }
         QTRY_VERIFY_WITH_TIMEOUT(Handle("GET CALL 12 STATUS") == "CALL 12 STATUS " + status, CallMs);

@@ -17,8 +17,9 @@ QString FromUtf8(const std::string &text) {
 class TLinphoneLink::TListener : public linphone::CoreListener {
 public:
     explicit TListener(TLinphoneLink &link) : Link(link) {}
-    void onCallStateChanged(const std::shared_ptr<linphone::Core> &, const std::shared_ptr<linphone::Call> &call,
-                            linphone::Call::State state, const std::string &) override {
+    void onCallStateChanged(const std::shared_ptr<linphone::Core> &,
+                            const std::shared_ptr<linphone::Call> &call, linphone::Call::State state,
+                            const std::string &) override {
         Link.CallStateChanged(call, int(state));
     }
     void onAccountRegistrationStateChanged(const std::shared_ptr<linphone::Core> &,
@@ -65,8 +66,10 @@ TLinphoneLink::TLinphoneLink(const TSipAccount &account, QObject *parent)
     }
 
     const auto identity = factory->createAddress(Utf8(Account.Address));
-    const QString host = Account.Proxy.isEmpty() && identity ? FromUtf8(identity->getDomain()) : Account.Proxy;
-    const auto server = factory->createAddress(Utf8(QStringLiteral("sip:%1;transport=%2").arg(host, transport)));
+    const QString host =
+        Account.Proxy.isEmpty() && identity ? FromUtf8(identity->getDomain()) : Account.Proxy;
+    const auto server =
+        factory->createAddress(Utf8(QStringLiteral("sip:%1;transport=%2").arg(host, transport)));
     if (identity && server) {
         const auto params = Core->createAccountParams();
         params->setIdentityAddress(identity);
@@ -159,8 +162,12 @@ void TLinphoneLink::CallStateChanged(const std::shared_ptr<linphone::Call> &call
     }
     if (!id) return; // an outgoing call before Place() has its id, or one already forgotten
     switch (State(state)) {
-    case State::OutgoingRinging: Q_EMIT CallRinging(id, false); break;
-    case State::OutgoingEarlyMedia: Q_EMIT CallRinging(id, true); break;
+    case State::OutgoingRinging:
+        Q_EMIT CallRinging(id, false);
+        break;
+    case State::OutgoingEarlyMedia:
+        Q_EMIT CallRinging(id, true);
+        break;
     case State::Connected:
     case State::StreamsRunning:
         if (!Answered.contains(id)) {
@@ -178,7 +185,8 @@ void TLinphoneLink::CallStateChanged(const std::shared_ptr<linphone::Call> &call
         Q_EMIT CallEnded(id, code >= 300 ? code : 0, byRemote);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

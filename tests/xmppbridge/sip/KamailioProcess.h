@@ -116,7 +116,8 @@ request_route {
     }
     consume_credentials();
   }
-  if (is_method("REGISTER")) { save("location"); exit; }
+  # One contact per account: a phone that registers again replaces the one of an earlier test.
+  if (is_method("REGISTER")) { save("location", "0x04"); exit; }
   record_route();
   if ($rU =~ "^\+[0-9]+$") $rU = "gateway";
   if (!lookup("location")) { sl_send_reply("480", "Temporarily Unavailable"); exit; }

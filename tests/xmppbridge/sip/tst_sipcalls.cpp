@@ -113,7 +113,8 @@ private Q_SLOTS:
         QVERIFY(ToneFiles::WriteTone(File("phone.wav"), PhoneTone, 30));
         QVERIFY(ToneFiles::WriteTone(File("gateway.wav"), GatewayTone, 30));
         Server = std::make_unique<TKamailioProcess>();
-        QVERIFY2(Server->Start({"alice:alice-secret", "bob:bob-secret", "gateway:gateway-secret"}),
+        QVERIFY2(Server->Start(
+                     {"alice:alice-secret", "bob:bob-secret", "gateway:gateway-secret", "eve:eve-secret"}),
                  Server->Log().constData());
     }
 
@@ -197,6 +198,18 @@ private Q_SLOTS:
         QTest::qWait(500); // the recorders close their files
         CheckHears(File("alice-heard.wav"), PhoneTone, AliceTone);
         CheckHears(File("bob-heard.wav"), AliceTone, PhoneTone);
+    }
+
+    // A caller's display name with markup and a tab reaches the API as one line of plain text.
+    void hostileDisplayName() {
+        auto eve = Phone(QStringLiteral("\"<b>Eve</b>\t&amp; CALL 99\" <sip:eve@127.0.0.1>"),
+                         QStringLiteral("eve-secret"), "phone.wav", "eve-heard.wav");
+        QTRY_VERIFY_WITH_TIMEOUT(eve->IsRegistered(), RegisterMs);
+        QVERIFY(eve->Place(QStringLiteral("sip:alice@127.0.0.1")));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE eve");
+        QCOMPARE(Handle("GET CALL 12 PARTNER_DISPNAME"), "CALL 12 PARTNER_DISPNAME <b>Eve</b> &amp; CALL 99");
+        QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS CANCELLED");
     }
 
     // Bob's call forwarded to a phone number: the user answers it, calls the number and joins the two;

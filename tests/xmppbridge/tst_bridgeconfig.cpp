@@ -123,6 +123,60 @@ private Q_SLOTS:
         QCOMPARE(defaults.Config.Account.Port, quint16(0));
         QCOMPARE(defaults.Config.Account.Tls, TXmppTls::Required);
         QCOMPARE(defaults.Config.Allowed, QStringList{"Orvi"});
+        QCOMPARE(defaults.Config.Sip.Address, QString()); // no calls
+    }
+
+    void sipAccount_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("environment"); // NAME=value
+        QTest::addColumn<QString>("error");           // a part of it; empty for none
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("password");
+        const QByteArray xmpp = "jid=a@b.org\npassword=pw\n";
+        QTest::newRow("complete") << xmpp + "sip_address=sip:a@sip.b.org\nsip_password=spw\n"
+                                  << QStringList() << ""
+                                  << "sip:a@sip.b.org"
+                                  << "spw";
+        QTest::newRow("scheme added") << xmpp + "sip_address=a@sip.b.org\nsip_password=spw\n"
+                                      << QStringList() << ""
+                                      << "sip:a@sip.b.org"
+                                      << "spw";
+        QTest::newRow("password from the environment") << xmpp + "sip_address=sip:a@sip.b.org\n"
+                                                       << QStringList{"ORVI_SIP_PASSWORD=env"} << ""
+                                                       << "sip:a@sip.b.org"
+                                                       << "env";
+        QTest::newRow("no password") << xmpp + "sip_address=sip:a@sip.b.org\n"
+                                     << QStringList() << "no sip_password"
+                                     << ""
+                                     << "";
+        QTest::newRow("no user part") << xmpp + "sip_address=sip:sip.b.org\nsip_password=spw\n"
+                                      << QStringList() << "not a SIP address"
+                                      << ""
+                                      << "";
+        QTest::newRow("unknown transport")
+            << xmpp + "sip_address=sip:a@sip.b.org\nsip_password=spw\nsip_transport=sctp\n"
+            << QStringList() << "sip_transport sctp"
+            << ""
+            << "";
+    }
+    void sipAccount() {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, error);
+        QFETCH(QString, address);
+        QFETCH(QString, password);
+        QProcessEnvironment env;
+        for (const QString &pair : environment)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        const TBridgeConfigResult result = BridgeConfig::Read(Write(text), true, env);
+        if (!error.isEmpty()) {
+            QVERIFY2(result.Error.contains(error), qPrintable(result.Error));
+            return;
+        }
+        QCOMPARE(result.Error, QString());
+        QCOMPARE(result.Config.Sip.Address, address);
+        QCOMPARE(result.Config.Sip.Password, password);
+        QCOMPARE(result.Config.Sip.Transport, "udp");
     }
 
     // A password in a file others can read is refused; without a password in it the mode is no secret.
@@ -133,6 +187,11 @@ private Q_SLOTS:
         const TBridgeConfigResult result = BridgeConfig::Read(path, true, {});
         QVERIFY2(result.Error.contains("chmod 600 " + path), qPrintable(result.Error));
         QVERIFY(result.Config.Account.Password.isEmpty());
+        // The SIP password is as secret.
+        const QString sipOnly = Write("jid=a@b.org\nsip_address=sip:a@b.org\nsip_password=pw\n", shared);
+        QProcessEnvironment xmppPassword;
+        xmppPassword.insert("ORVI_XMPP_PASSWORD", "pw");
+        QVERIFY(BridgeConfig::Read(sipOnly, true, xmppPassword).Error.contains("chmod 600"));
 
         QProcessEnvironment env;
         env.insert("ORVI_XMPP_PASSWORD", "pw");

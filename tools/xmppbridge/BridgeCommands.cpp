@@ -1,5 +1,6 @@
 #include "BridgeCommands.h"
 
+#include "BridgeCalls.h"
 #include "CommandWords.h"
 
 #include "XmppNames.h"
@@ -31,9 +32,9 @@ const QString InvalidProperty = QStringLiteral("ERROR 13 Invalid property");
 const QString InvalidChat = QStringLiteral("ERROR 105 Invalid chat name");
 } // namespace
 
-TBridgeCommands::TBridgeCommands(TXmppLink &link, QObject *parent)
-    : QObject(parent), Link(link), OwnJid(link.OwnJid().toLower()), OwnDomain(XmppNames::DomainOf(OwnJid)),
-      OwnHandle(XmppNames::NameOf(OwnJid, OwnDomain)) {
+TBridgeCommands::TBridgeCommands(TXmppLink &link, TBridgeCalls *calls, QObject *parent)
+    : QObject(parent), Link(link), Calls(calls), OwnJid(link.OwnJid().toLower()),
+      OwnDomain(XmppNames::DomainOf(OwnJid)), OwnHandle(XmppNames::NameOf(OwnJid, OwnDomain)) {
     ToldUserStatus = UserStatus();
     for (const TXmppRosterItem &item : link.Roster())
         RosterItemChanged(item);
@@ -42,6 +43,7 @@ TBridgeCommands::TBridgeCommands(TXmppLink &link, QObject *parent)
     connect(&link, &TXmppLink::RosterItemRemoved, this, &TBridgeCommands::RosterItemRemoved);
     connect(&link, &TXmppLink::ShowChanged, this, &TBridgeCommands::ShowChanged);
     connect(&link, &TXmppLink::ChatReceived, this, &TBridgeCommands::ChatReceived);
+    if (calls) connect(calls, &TBridgeCalls::Notification, this, &TBridgeCommands::Notification);
 }
 
 QStringList TBridgeCommands::Announcements() const {
@@ -62,7 +64,8 @@ QString TBridgeCommands::Handle(const QString &command) {
         return DialogPeer(TakeWord(rest)).isEmpty()
                    ? InvalidChat
                    : QStringLiteral("ERROR 2 A dialog has no settings to change");
-    if (word == QLatin1String("CALL")) return QStringLiteral("ERROR 92 Calls are not available");
+    if (word == QLatin1String("CALL"))
+        return Calls ? Calls->Place(rest) : QStringLiteral("ERROR 92 Calls are not available");
     if (word == QLatin1String("VOICEMAIL")) return QStringLiteral("ERROR 110 Voicemail is not available");
     if (word == QLatin1String("OPEN") || word == QLatin1String("FOCUS"))
         return QStringLiteral("ERROR 69 There are no windows to open");
@@ -79,14 +82,16 @@ QString TBridgeCommands::Get(QString rest) const {
     if (what == QLatin1String("USER")) return GetUser(rest);
     if (what == QLatin1String("CHATMESSAGE") || what == QLatin1String("MESSAGE")) return GetChatMessage(rest);
     if (what == QLatin1String("CHAT")) return GetChat(rest);
-    if (what == QLatin1String("CALL")) return QStringLiteral("ERROR 11 Invalid call id");
+    if (what == QLatin1String("CALL"))
+        return Calls ? Calls->Get(rest) : QStringLiteral("ERROR 11 Invalid call id");
     if (what == QLatin1String("MUTE")) return QStringLiteral("MUTE OFF");
     if (what == QLatin1String("PRIVILEGE")) {
-        // No SkypeOut, SkypeIn or voicemail: Orvi keeps its call features off.
+        // SkypeOut is the phone gateway; no SkypeIn or voicemail.
         const QString privilege = TakeWord(rest);
         if (!QStringList{"SKYPEOUT", "SKYPEIN", "VOICEMAIL"}.contains(privilege))
             return QStringLiteral("ERROR 40 Unknown privilege");
-        return QStringLiteral("PRIVILEGE %1 FALSE").arg(privilege);
+        const bool granted = privilege == QLatin1String("SKYPEOUT") && Calls && Calls->HasGateway();
+        return QStringLiteral("PRIVILEGE %1 %2").arg(privilege, granted ? "TRUE" : "FALSE");
     }
     if (what == QLatin1String("PROFILE")) {
         const QString property = TakeWord(rest);
@@ -205,7 +210,8 @@ QString TBridgeCommands::Set(QString rest) {
         return ChatMessageStatusText(id);
     }
     if (what == QLatin1String("MUTE")) return QStringLiteral("MUTE OFF"); // no microphone to mute
-    if (what == QLatin1String("CALL")) return QStringLiteral("ERROR 19 Invalid call id");
+    if (what == QLatin1String("CALL"))
+        return Calls ? Calls->Set(rest) : QStringLiteral("ERROR 19 Invalid call id");
     return QStringLiteral("ERROR 18 SET: invalid WHAT");
 }
 
@@ -214,7 +220,8 @@ QString TBridgeCommands::Search(QString rest) const {
     if (type == QLatin1String("FRIENDS")) return List(QStringLiteral("USERS"), FriendNames(QString(), true));
     if (type == QLatin1String("USERS"))
         return List(QStringLiteral("USERS"), FriendNames(rest.trimmed(), false));
-    if (QStringList{"CALLS", "ACTIVECALLS", "MISSEDCALLS"}.contains(type)) return QStringLiteral("CALLS");
+    if (QStringList{"CALLS", "ACTIVECALLS", "MISSEDCALLS"}.contains(type))
+        return Calls ? Calls->Search(type) : QStringLiteral("CALLS");
     if (type == QLatin1String("MESSAGES") || type == QLatin1String("MISSEDMESSAGES"))
         return QStringLiteral("MESSAGES");
     const bool missed = type.startsWith(QLatin1String("MISSED"));

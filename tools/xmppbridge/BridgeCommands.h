@@ -25,6 +25,8 @@ struct TBridgeChatMessage {
     QString Status; // SENDING, SENT, FAILED, RECEIVED, READ
 };
 
+class TBridgeCalls;
+
 class TBridgeCommands : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +40,8 @@ public:
     static constexpr qsizetype MaxMessageLength = 32 * 1024;
     static constexpr const char *SkypeVersion = "2.2.0.35";
 
-    explicit TBridgeCommands(TXmppLink &link, QObject *parent = nullptr);
+    // calls: the call side, none without a SIP account.
+    explicit TBridgeCommands(TXmppLink &link, TBridgeCalls *calls = nullptr, QObject *parent = nullptr);
 
     QString Handle(const QString &command);
     // What a client hears right after it has attached.
@@ -81,6 +84,7 @@ private:
     void Notify(const QString &text, TAudience audience) { Q_EMIT Notification(text, audience); }
 
     TXmppLink &Link;
+    TBridgeCalls *Calls;
     QString OwnJid;
     QString OwnDomain;
     QString OwnHandle;

@@ -1,5 +1,6 @@
 #include "BridgeConfig.h"
 
+#include "SipNames.h"
 #include "XmppNames.h"
 
 #include <QDir>
@@ -7,7 +8,9 @@
 #include <QFileInfo>
 
 namespace {
-const QStringList Keys = {"jid", "password", "host", "port", "tls", "allow"};
+const QStringList Keys = {"jid",         "password",      "host",           "port",      "tls",
+                          "allow",       "sip_address",   "sip_password",   "sip_proxy", "sip_transport",
+                          "sip_gateway", "sip_play_file", "sip_record_file"};
 
 struct TFileValues {
     QHash<QString, QString> Values;
@@ -34,13 +37,33 @@ TFileValues ReadFile(const QString &path) {
                         .arg(Keys.join(QStringLiteral(", ")))};
         read.Values.insert(key, line.mid(equals + 1).trimmed());
     }
-    if (read.Values.contains(QStringLiteral("password")) &&
+    if ((read.Values.contains(QStringLiteral("password")) ||
+         read.Values.contains(QStringLiteral("sip_password"))) &&
         (QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
         return {{},
                 QStringLiteral("%1 holds a password and other users can read it; "
                                "make it private with: chmod 600 %1")
                     .arg(path)};
     return read;
+}
+
+QString ApplySipValues(const QHash<QString, QString> &values, TSipAccount &sip) {
+    sip.Address = values.value(QStringLiteral("sip_address"));
+    if (sip.Address.isEmpty()) return {};
+    if (!sip.Address.startsWith(QLatin1String("sip"))) sip.Address.prepend(QStringLiteral("sip:"));
+    if (SipNames::DomainOf(sip.Address).isEmpty())
+        return QStringLiteral("sip_address %1 is not a SIP address like sip:alice@example.org")
+            .arg(sip.Address);
+    sip.Password = values.value(QStringLiteral("sip_password"));
+    if (sip.Password.isEmpty()) return QStringLiteral("no sip_password for %1").arg(sip.Address);
+    sip.Proxy = values.value(QStringLiteral("sip_proxy"));
+    sip.Gateway = values.value(QStringLiteral("sip_gateway"));
+    sip.PlayFile = values.value(QStringLiteral("sip_play_file"));
+    sip.RecordFile = values.value(QStringLiteral("sip_record_file"));
+    sip.Transport = values.value(QStringLiteral("sip_transport"), QStringLiteral("udp")).toLower();
+    if (!QStringList{"udp", "tcp", "tls"}.contains(sip.Transport))
+        return QStringLiteral("sip_transport %1 is not one of udp, tcp, tls").arg(sip.Transport);
+    return {};
 }
 
 QString ApplyValues(const QHash<QString, QString> &values, TBridgeConfig &config) {
@@ -72,7 +95,7 @@ QString ApplyValues(const QHash<QString, QString> &values, TBridgeConfig &config
          values.value(QStringLiteral("allow"), QStringLiteral("Orvi")).split(QLatin1Char(',')))
         if (!name.trimmed().isEmpty()) config.Allowed.append(name.trimmed());
     if (config.Allowed.isEmpty()) return QStringLiteral("allow names no application");
-    return {};
+    return ApplySipValues(values, config.Sip);
 }
 } // namespace
 
@@ -93,7 +116,8 @@ TBridgeConfigResult Read(const QString &path, bool named, const QProcessEnvironm
     if (named || QFileInfo::exists(path)) file = ReadFile(path);
     if (!file.Error.isEmpty()) return {{}, file.Error};
     for (const auto &[key, variable] :
-         {std::pair{"jid", "ORVI_XMPP_JID"}, std::pair{"password", "ORVI_XMPP_PASSWORD"}})
+         {std::pair{"jid", "ORVI_XMPP_JID"}, std::pair{"password", "ORVI_XMPP_PASSWORD"},
+          std::pair{"sip_password", "ORVI_SIP_PASSWORD"}})
         if (environment.contains(QLatin1String(variable)))
             file.Values.insert(QLatin1String(key), environment.value(QLatin1String(variable)));
     TBridgeConfigResult result;

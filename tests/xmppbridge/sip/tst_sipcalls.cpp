@@ -1,0 +1,320 @@
+// Real SIP calls through the bridge: a private Kamailio on loopback, the bridge's call side on
+// liblinphone as the user alice, and test phones (the same link, with sound files) for the people
+// who call her or whom she calls. The sound is checked by its content: each side plays a tone of its
+// own, and the other side's recording must be dominated by it.
+
+#include "BridgeCalls.h"
+#include "FakeXmppLink.h"
+#include "KamailioProcess.h"
+#include "LinphoneLink.h"
+#include "ToneFiles.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+constexpr int RegisterMs = 60000; // generous: CI shares two cores, and runs under the sanitizers
+constexpr int CallMs = 30000;
+constexpr double AliceTone = 1000;
+constexpr double PhoneTone = 440;
+constexpr double GatewayTone = 600;
+
+// What a phone's link reported, in order: "arrived <id> <from>", "ringing <id>", "answered <id>",
+// "ended <id> <code> remote|local".
+struct TPhoneLog {
+    explicit TPhoneLog(TCallLink &link) {
+        QObject::connect(&link, &TCallLink::CallArrived, &link,
+                         [this](int id, const QString &from, const QString &) {
+                             Events.append(QStringLiteral("arrived %1 %2").arg(id).arg(from));
+                             LastArrived = id;
+                         });
+        QObject::connect(&link, &TCallLink::CallRinging, &link,
+                         [this](int id) { Events.append(QStringLiteral("ringing %1").arg(id)); });
+        QObject::connect(&link, &TCallLink::CallAnswered, &link,
+                         [this](int id) { Events.append(QStringLiteral("answered %1").arg(id)); });
+        QObject::connect(&link, &TCallLink::CallEnded, &link, [this](int id, int code, bool byRemote) {
+            Events.append(
+                QStringLiteral("ended %1 %2 %3").arg(id).arg(code).arg(byRemote ? "remote" : "local"));
+        });
+    }
+    bool Has(const QString &prefix) const {
+        return std::any_of(Events.cbegin(), Events.cend(),
+                           [&](const QString &e) { return e.startsWith(prefix); });
+    }
+    QStringList Events;
+    int LastArrived = 0;
+};
+} // namespace
+
+class TestSipCalls : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TKamailioProcess> Server;
+    QTemporaryDir Files;
+    // The bridge's side.
+    std::unique_ptr<TFakeXmppLink> Xmpp;
+    std::unique_ptr<TLinphoneLink> Alice;
+    std::unique_ptr<TBridgeCalls> Calls;
+    std::unique_ptr<TBridgeCommands> Commands;
+    QStringList Heard;
+    // The other people.
+    std::unique_ptr<TLinphoneLink> Bob, Gateway;
+    std::unique_ptr<TPhoneLog> BobLog, GatewayLog;
+
+    QString File(const QString &name) const { return Files.filePath(name); }
+    QString Handle(const QString &command) { return Commands->Handle(command); }
+
+    std::unique_ptr<TLinphoneLink> Phone(const QString &address, const QString &password, const QString &tone,
+                                         const QString &recording) {
+        TSipAccount account;
+        account.Address = address;
+        account.Password = password;
+        account.Proxy = Server->Host();
+        account.PlayFile = File(tone);
+        account.RecordFile = File(recording);
+        auto link = std::make_unique<TLinphoneLink>(account);
+        link->Start();
+        return link;
+    }
+
+    // The tone that dominates a recording: it stands far above the other side's own and the bands
+    // between, and the recording is not silence.
+    // tailSeconds: only the end of the recording counts, 0 for all of it.
+    static void CheckHears(const QString &path, double tone, double other, int tailSeconds = 0) {
+        const ToneFiles::TRecording whole = ToneFiles::Read(path);
+        const ToneFiles::TRecording recording = tailSeconds ? ToneFiles::Tail(whole, tailSeconds) : whole;
+        QVERIFY2(recording.Samples.size() > size_t(recording.Rate),
+                 qPrintable(path + " has less than a second"));
+        const double heard = ToneFiles::Power(recording, tone);
+        for (const double elsewhere : {other, 250.0, 800.0, 1500.0, 2500.0})
+            QVERIFY2(heard > 20 * ToneFiles::Power(recording, elsewhere),
+                     qPrintable(QStringLiteral("%1 Hz: %2, %3 Hz: %4")
+                                    .arg(tone)
+                                    .arg(heard)
+                                    .arg(elsewhere)
+                                    .arg(ToneFiles::Power(recording, elsewhere))));
+        QVERIFY2(heard > 1e4, qPrintable(QStringLiteral("%1 Hz too weak: %2").arg(tone).arg(heard)));
+        qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(QFileInfo(path).fileName()),
+              tone, heard, heard / std::max(ToneFiles::Power(recording, other), 1e-9));
+    }
+
+    int HeardCallId(const QString &status) const {
+        for (const QString &line : Heard)
+            if (line.endsWith(" STATUS " + status)) return line.section(' ', 1, 1).toInt();
+        return 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (TKamailioProcess::Program().isEmpty()) QSKIP("kamailio is not installed");
+        QVERIFY(ToneFiles::WriteTone(File("alice.wav"), AliceTone, 30));
+        QVERIFY(ToneFiles::WriteTone(File("phone.wav"), PhoneTone, 30));
+        QVERIFY(ToneFiles::WriteTone(File("gateway.wav"), GatewayTone, 30));
+        Server = std::make_unique<TKamailioProcess>();
+        QVERIFY2(Server->Start(
+                     {"alice:alice-secret", "bob:bob-secret", "gateway:gateway-secret", "eve:eve-secret"}),
+                 Server->Log().constData());
+    }
+
+    void init() {
+        Xmpp = std::make_unique<TFakeXmppLink>(QStringLiteral("alice@127.0.0.1"));
+        TSipAccount account;
+        account.Address = QStringLiteral("sip:alice@127.0.0.1");
+        account.Password = QStringLiteral("alice-secret");
+        account.Proxy = Server->Host();
+        account.PlayFile = File("alice.wav");
+        account.RecordFile = File("alice-heard.wav");
+        QFile::remove(account.RecordFile);
+        Alice = std::make_unique<TLinphoneLink>(account);
+        Calls = std::make_unique<TBridgeCalls>(*Alice, Server->Host());
+        Commands = std::make_unique<TBridgeCommands>(*Xmpp, Calls.get());
+        connect(Commands.get(), &TBridgeCommands::Notification, this,
+                [this](const QString &text, TAudience) { Heard.append(text); });
+        Alice->Start();
+        QFile::remove(File("bob-heard.wav"));
+        QFile::remove(File("gateway-heard.wav"));
+        Bob = Phone(QStringLiteral("\"Bob Smith\" <sip:bob@127.0.0.1>"), QStringLiteral("bob-secret"),
+                    "phone.wav", "bob-heard.wav");
+        Gateway = Phone(QStringLiteral("sip:gateway@127.0.0.1"), QStringLiteral("gateway-secret"),
+                        "gateway.wav", "gateway-heard.wav");
+        BobLog = std::make_unique<TPhoneLog>(*Bob);
+        GatewayLog = std::make_unique<TPhoneLog>(*Gateway);
+        QTRY_VERIFY_WITH_TIMEOUT(Alice->IsRegistered() && Bob->IsRegistered() && Gateway->IsRegistered(),
+                                 RegisterMs);
+    }
+    void cleanup() {
+        Commands.reset();
+        Calls.reset();
+        Alice.reset();
+        GatewayLog.reset();
+        BobLog.reset();
+        Bob.reset();
+        Gateway.reset();
+        Xmpp.reset();
+        Heard.clear();
+    }
+
+    // Bob calls alice: she sees him ring, answers through the API, each hears the other, and either
+    // side's hang-up ends the call on both.
+    void incomingCallAnsweredAndHungUp_data() {
+        QTest::addColumn<bool>("callerHangsUp");
+        QTest::newRow("caller hangs up") << true;
+        QTest::newRow("user hangs up") << false;
+    }
+    void incomingCallAnsweredAndHungUp() {
+        QFETCH(bool, callerHangsUp);
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QVERIFY(bobCall);
+        QTRY_VERIFY_WITH_TIMEOUT(HeardCallId("RINGING"), CallMs);
+        const int id = HeardCallId("RINGING");
+        QCOMPARE(Handle(QStringLiteral("GET CALL %1 PARTNER_HANDLE").arg(id)),
+                 QStringLiteral("CALL %1 PARTNER_HANDLE bob").arg(id));
+        QCOMPARE(Handle(QStringLiteral("GET CALL %1 PARTNER_DISPNAME").arg(id)),
+                 QStringLiteral("CALL %1 PARTNER_DISPNAME Bob Smith").arg(id));
+        QCOMPARE(Handle(QStringLiteral("GET CALL %1 TYPE").arg(id)),
+                 QStringLiteral("CALL %1 TYPE INCOMING_P2P").arg(id));
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("ringing %1").arg(bobCall)), CallMs);
+
+        QCOMPARE(Handle(QStringLiteral("SET CALL %1 STATUS INPROGRESS").arg(id)),
+                 QStringLiteral("CALL %1 STATUS INPROGRESS").arg(id));
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        QTest::qWait(3000); // three seconds of sound each way
+
+        if (callerHangsUp) {
+            Bob->End(bobCall);
+            QTRY_VERIFY_WITH_TIMEOUT(HeardCallId("FINISHED") == id, CallMs);
+        } else {
+            QCOMPARE(Handle(QStringLiteral("SET CALL %1 STATUS FINISHED").arg(id)),
+                     QStringLiteral("CALL %1 STATUS FINISHED").arg(id));
+            QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("ended %1 0 remote").arg(bobCall)), CallMs);
+        }
+        // The user's own hang-up is told in its reply, the caller's in a notification.
+        QStringList expected{QStringLiteral("CALL %1 STATUS RINGING").arg(id)};
+        if (callerHangsUp) expected.append(QStringLiteral("CALL %1 STATUS FINISHED").arg(id));
+        QCOMPARE(Heard, expected);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+        QTest::qWait(500); // the recorders close their files
+        CheckHears(File("alice-heard.wav"), PhoneTone, AliceTone);
+        CheckHears(File("bob-heard.wav"), AliceTone, PhoneTone);
+    }
+
+    // A caller's display name with markup and a tab reaches the API as one line of plain text.
+    void hostileDisplayName() {
+        auto eve = Phone(QStringLiteral("\"<b>Eve</b>\t&amp; CALL 99\" <sip:eve@127.0.0.1>"),
+                         QStringLiteral("eve-secret"), "phone.wav", "eve-heard.wav");
+        QTRY_VERIFY_WITH_TIMEOUT(eve->IsRegistered(), RegisterMs);
+        QVERIFY(eve->Place(QStringLiteral("sip:alice@127.0.0.1")));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE eve");
+        QCOMPARE(Handle("GET CALL 12 PARTNER_DISPNAME"), "CALL 12 PARTNER_DISPNAME <b>Eve</b> &amp; CALL 99");
+        QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS CANCELLED");
+    }
+
+    // Bob's call forwarded to a phone number: the user answers it, calls the number and joins the two;
+    // bob and the phone hear each other and not the user's microphone, and bob's hang-up ends both.
+    void forwardedPairHearEachOther() {
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        QCOMPARE(Handle("CALL +15551234567"), "CALL 13 STATUS UNPLACED");
+        QTRY_VERIFY_WITH_TIMEOUT(GatewayLog->LastArrived, CallMs);
+        QVERIFY(Gateway->Answer(GatewayLog->LastArrived));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 13 STATUS INPROGRESS"), CallMs);
+        QCOMPARE(Handle("SET CALL 13 JOIN_CONFERENCE 12"), "CALL 13 CONF_ID 12");
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 CONF_ID 12"), CallMs);
+        QTest::qWait(4000); // the two far ends talk
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS 12, 13");
+        Bob->End(bobCall);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 13 STATUS FINISHED"), CallMs);
+        QVERIFY(Heard.contains("CALL 12 STATUS FINISHED"));
+        QTRY_VERIFY_WITH_TIMEOUT(GatewayLog->Has("ended "), CallMs);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+        QTest::qWait(500); // the recorders close their files
+        // The last two seconds, all of them joined.
+        CheckHears(File("bob-heard.wav"), GatewayTone, AliceTone, 2);
+        CheckHears(File("gateway-heard.wav"), PhoneTone, AliceTone, 2);
+    }
+
+    // The user calls a SIP user and a phone number (through the gateway); the callee answers, then
+    // hangs up.
+    void outgoingCallAnswered_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("ringing");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("user") << "bob"
+                              << "RINGING"
+                              << "OUTGOING_P2P";
+        QTest::newRow("phone number") << "+15551234567"
+                                      << "EARLYMEDIA"
+                                      << "OUTGOING_PSTN";
+    }
+    void outgoingCallAnswered() {
+        QFETCH(QString, target);
+        QFETCH(QString, ringing);
+        QFETCH(QString, type);
+        TLinphoneLink &callee = target == "bob" ? *Bob : *Gateway;
+        TPhoneLog &log = target == "bob" ? *BobLog : *GatewayLog;
+        QCOMPARE(Handle("CALL " + target), "CALL 12 STATUS UNPLACED");
+        QTRY_VERIFY_WITH_TIMEOUT(log.LastArrived, CallMs);
+        QVERIFY2(log.Events.constFirst().endsWith(" sip:alice@127.0.0.1"), qPrintable(log.Events.join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS " + ringing), CallMs);
+        QVERIFY(callee.Answer(log.LastArrived));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS INPROGRESS"), CallMs);
+        callee.End(log.LastArrived);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
+        QCOMPARE(Heard, (QStringList{"CALL 12 STATUS ROUTING", "CALL 12 STATUS " + ringing,
+                                     "CALL 12 STATUS INPROGRESS", "CALL 12 STATUS FINISHED"}));
+        QCOMPARE(Handle("GET CALL 12 TYPE"), "CALL 12 TYPE " + type);
+        QCOMPARE(Handle("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE " + target);
+    }
+
+    // Calls that never get answered end the way Skype reported them.
+    void unansweredCalls_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("callee declines") << "decline"
+                                         << "REFUSED"
+                                         << "0";
+        QTest::newRow("nobody registered") << "unknown"
+                                           << "FAILED"
+                                           << "3";
+        QTest::newRow("user gives up") << "cancel"
+                                       << "CANCELLED"
+                                       << "0";
+        QTest::newRow("caller gives up") << "missed"
+                                         << "MISSED"
+                                         << "0";
+    }
+    void unansweredCalls() {
+        QFETCH(QString, how);
+        QFETCH(QString, status);
+        QFETCH(QString, reason);
+        if (how == "missed") {
+            const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+            QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+            Bob->End(bobCall);
+        } else {
+            QCOMPARE(Handle(how == "unknown" ? "CALL carol" : "CALL bob"), "CALL 12 STATUS UNPLACED");
+            if (how != "unknown") {
+                QTRY_VERIFY_WITH_TIMEOUT(BobLog->LastArrived && Heard.contains("CALL 12 STATUS RINGING"),
+                                         CallMs);
+                if (how == "decline")
+                    Bob->End(BobLog->LastArrived);
+                else
+                    QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS CANCELLED");
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Handle("GET CALL 12 STATUS") == "CALL 12 STATUS " + status, CallMs);
+        QCOMPARE(Handle("GET CALL 12 FAILUREREASON"), "CALL 12 FAILUREREASON " + reason);
+        // Nothing is left ringing at the far end either.
+        if (how != "unknown") QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has("ended "), CallMs);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipCalls)
+#include "tst_sipcalls.moc"

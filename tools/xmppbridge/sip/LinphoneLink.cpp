@@ -1,0 +1,214 @@
+#include "LinphoneLink.h"
+
+#include <linphone++/linphone.hh>
+
+namespace {
+// liblinphone asks for iterate() about this often.
+constexpr int IterationMs = 20;
+
+std::string Utf8(const QString &text) {
+    return text.toStdString();
+}
+QString FromUtf8(const std::string &text) {
+    return QString::fromStdString(text);
+}
+} // namespace
+
+class TLinphoneLink::TListener : public linphone::CoreListener {
+public:
+    explicit TListener(TLinphoneLink &link) : Link(link) {}
+    void onCallStateChanged(const std::shared_ptr<linphone::Core> &,
+                            const std::shared_ptr<linphone::Call> &call, linphone::Call::State state,
+                            const std::string &) override {
+        Link.CallStateChanged(call, int(state));
+    }
+    void onAccountRegistrationStateChanged(const std::shared_ptr<linphone::Core> &,
+                                           const std::shared_ptr<linphone::Account> &,
+                                           linphone::RegistrationState state, const std::string &) override {
+        Link.RegistrationStateChanged(state == linphone::RegistrationState::Ok);
+    }
+
+private:
+    TLinphoneLink &Link;
+};
+
+TLinphoneLink::TLinphoneLink(const TSipAccount &account, QObject *parent)
+    : TCallLink(parent), Account(account) {
+    linphone::LoggingService::get()->setLogLevel(linphone::LogLevel::Error);
+    const auto factory = linphone::Factory::get();
+    // liblinphone wants its folders with the trailing slash.
+    const std::string folder = Utf8(State.path() + QLatin1Char('/'));
+    factory->setConfigDir(folder);
+    factory->setDataDir(folder);
+    Core = factory->createCore(folder + "linphonerc", "", nullptr);
+    Listener = std::make_shared<TListener>(*this);
+    Core->addListener(Listener);
+
+    const auto transports = factory->createTransports();
+    // A port of its own, chosen by the system; only the transport asked for is open.
+    const QString transport = Account.Transport.toLower();
+    transports->setUdpPort(transport == QLatin1String("udp") ? -1 : 0);
+    transports->setTcpPort(transport == QLatin1String("tcp") ? -1 : 0);
+    transports->setTlsPort(transport == QLatin1String("tls") ? -1 : 0);
+    Core->setTransports(transports);
+    Core->setAudioPort(-1);
+    Core->enableIpv6(false);
+    Core->enableVideoCapture(false);
+    Core->enableVideoDisplay(false);
+    const auto noVideo = factory->createVideoActivationPolicy();
+    noVideo->setAutomaticallyInitiate(false);
+    noVideo->setAutomaticallyAccept(false);
+    Core->setVideoActivationPolicy(noVideo);
+    if (!Account.PlayFile.isEmpty() || !Account.RecordFile.isEmpty()) {
+        Core->setUseFiles(true);
+        Core->setPlayFile(Utf8(Account.PlayFile));
+        Core->setRecordFile(Utf8(Account.RecordFile));
+    }
+
+    const auto identity = factory->createAddress(Utf8(Account.Address));
+    const QString host =
+        Account.Proxy.isEmpty() && identity ? FromUtf8(identity->getDomain()) : Account.Proxy;
+    const auto server =
+        factory->createAddress(Utf8(QStringLiteral("sip:%1;transport=%2").arg(host, transport)));
+    if (identity && server) {
+        const auto params = Core->createAccountParams();
+        params->setIdentityAddress(identity);
+        params->setServerAddress(server);
+        params->enableOutboundProxy(true); // every request goes through the server
+        params->enableRegister(true);
+        SipAccount = Core->createAccount(params);
+        Core->addAuthInfo(factory->createAuthInfo(identity->getUsername(), "", Utf8(Account.Password), "", "",
+                                                  identity->getDomain()));
+    } else {
+        qWarning("SIP address %s or server %s is not usable", qPrintable(Account.Address), qPrintable(host));
+    }
+    Iteration.setInterval(IterationMs);
+    connect(&Iteration, &QTimer::timeout, this, [this] { Core->iterate(); });
+}
+
+TLinphoneLink::~TLinphoneLink() {
+    Iteration.stop();
+    Core->removeListener(Listener);
+    Core->stop();
+}
+
+void TLinphoneLink::Start() {
+    if (Core->start() != 0) qWarning("The SIP core did not start");
+    if (SipAccount) {
+        Core->addAccount(SipAccount);
+        Core->setDefaultAccount(SipAccount);
+    }
+    Iteration.start();
+}
+
+int TLinphoneLink::Place(const QString &address) {
+    const auto target = linphone::Factory::get()->createAddress(Utf8(address));
+    if (!target) return 0;
+    const auto params = Core->createCallParams(nullptr);
+    params->enableVideo(false);
+    const auto call = Core->inviteAddressWithParams(target, params);
+    if (!call) return 0;
+    const int id = NextId++;
+    Calls.insert(id, call);
+    return id;
+}
+
+bool TLinphoneLink::Answer(int id) {
+    const auto call = Calls.value(id);
+    if (!call || call->getState() != linphone::Call::State::IncomingReceived) return false;
+    const auto params = Core->createCallParams(call);
+    params->enableVideo(false);
+    return call->acceptWithParams(params) == 0;
+}
+
+void TLinphoneLink::End(int id) {
+    const auto call = Calls.value(id);
+    if (!call) return;
+    EndedHere.insert(id);
+    if (call->getState() == linphone::Call::State::IncomingReceived)
+        call->decline(linphone::Reason::Declined);
+    else
+        call->terminate();
+}
+
+bool TLinphoneLink::Join(int id, int hostId) {
+    const auto call = Calls.value(id);
+    const auto host = Calls.value(hostId);
+    if (!call || !host || id == hostId) return false;
+    if (!Conference) {
+        const auto params = Core->createConferenceParams();
+        params->enableVideo(false);
+        params->enableLocalParticipant(false); // the user is forwarding, not talking
+        Conference = Core->createConferenceWithParams(params);
+        if (!Conference) return false;
+    }
+    for (const int joining : {hostId, id}) {
+        if (Joined.contains(joining)) continue;
+        if (Conference->addParticipant(Calls.value(joining)) < 0) return false;
+        Joined.insert(joining);
+    }
+    return true;
+}
+
+void TLinphoneLink::CallStateChanged(const std::shared_ptr<linphone::Call> &call, int state) {
+    using State = linphone::Call::State;
+    int id = IdOf(call.get());
+    if (State(state) == State::IncomingReceived && !id) {
+        id = NextId++;
+        Calls.insert(id, call);
+        const auto from = call->getRemoteAddress();
+        Q_EMIT CallArrived(id, FromUtf8(from->asStringUriOnly()), FromUtf8(from->getDisplayName()));
+        return;
+    }
+    if (!id) return; // an outgoing call before Place() has its id, or one already forgotten
+    switch (State(state)) {
+    case State::OutgoingRinging:
+        Q_EMIT CallRinging(id, false);
+        break;
+    case State::OutgoingEarlyMedia:
+        Q_EMIT CallRinging(id, true);
+        break;
+    case State::Connected:
+    case State::StreamsRunning:
+        if (!Answered.contains(id)) {
+            Answered.insert(id);
+            Q_EMIT CallAnswered(id);
+        }
+        break;
+    case State::End:
+    case State::Error:
+    case State::Released: {
+        const auto error = call->getErrorInfo();
+        const int code = error ? error->getProtocolCode() : 0;
+        const bool byRemote = !EndedHere.contains(id);
+        Forget(id);
+        Q_EMIT CallEnded(id, code >= 300 ? code : 0, byRemote);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TLinphoneLink::RegistrationStateChanged(bool registered) {
+    if (registered == Registered) return;
+    Registered = registered;
+    Q_EMIT RegistrationChanged(registered);
+}
+
+int TLinphoneLink::IdOf(const linphone::Call *call) const {
+    for (auto it = Calls.cbegin(); it != Calls.cend(); ++it)
+        if (it->get() == call) return it.key();
+    return 0;
+}
+
+void TLinphoneLink::Forget(int id) {
+    Calls.remove(id);
+    EndedHere.remove(id);
+    Answered.remove(id);
+    // The conference goes with its last call.
+    if (Joined.remove(id) && Joined.isEmpty() && Conference) {
+        Conference->terminate();
+        Conference.reset();
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The SIP side of the bridge on liblinphone's C++ API. The core has no thread of its own here: the
+// Qt event loop drives it through iterate() on a timer, so every signal comes from the loop's thread.
+// Its state lives in a private temporary folder: nothing of it is needed across runs.
+
+#include "CallLink.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace linphone {
+class Account;
+class Call;
+class Core;
+class Conference;
+class CoreListener;
+} // namespace linphone
+
+class TLinphoneLink : public TCallLink {
+    Q_OBJECT
+public:
+    explicit TLinphoneLink(const TSipAccount &account, QObject *parent = nullptr);
+    ~TLinphoneLink() override;
+
+    QString OwnAddress() const override { return Account.Address; }
+    bool IsRegistered() const override { return Registered; }
+    int Place(const QString &address) override;
+    bool Answer(int id) override;
+    void End(int id) override;
+    bool Join(int id, int hostId) override;
+
+    // Registers with the server; the link keeps itself registered from then on.
+    void Start();
+
+private:
+    class TListener;
+    friend class TListener;
+    void CallStateChanged(const std::shared_ptr<linphone::Call> &call, int state);
+    void RegistrationStateChanged(bool registered);
+    int IdOf(const linphone::Call *call) const;
+    void Forget(int id);
+
+    TSipAccount Account;
+    QTemporaryDir State;
+    QTimer Iteration;
+    std::shared_ptr<linphone::Core> Core;
+    std::shared_ptr<TListener> Listener;
+    std::shared_ptr<linphone::Account> SipAccount;
+    QHash<int, std::shared_ptr<linphone::Call>> Calls;
+    QSet<int> EndedHere; // ended through End(): not the far end's doing
+    QSet<int> Answered;
+    std::shared_ptr<linphone::Conference> Conference; // one at a time: a forwarded pair
+    QSet<int> Joined;
+    bool Registered = false;
+    int NextId = 1;
+};

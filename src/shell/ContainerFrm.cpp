@@ -63,6 +63,7 @@ bool TContainerForm::EmbedMainForm(TMainForm *form) {
     connect(form, &TMainForm::ContainerCaptionChanged, this, &QWidget::setWindowTitle);
     connect(form, &TMainForm::TrayMenuChanged, this, &TContainerForm::UpdateContainerGUI);
     connect(form, &TMainForm::TrayStatusChanged, this, &TContainerForm::UpdateTrayStatus);
+    connect(form, &TMainForm::TrayNotice, CoolTrayIcon1, &TTrayIcon::ShowNotice);
     connect(form, &TMainForm::ExitRequested, this, &QWidget::close);
     connect(form, &TMainForm::ContainerNormalRequested, this,
             [this] { setWindowState(windowState() & ~Qt::WindowMinimized); });

@@ -4,6 +4,7 @@
 #include "shell/Prompts.h"
 #include "shell/SharedState.h"
 #include "shell/TraceLog.h"
+#include "sysutil/CallHook.h"
 
 #include <stdexcept>
 
@@ -156,15 +157,27 @@ void TFeatureModes::ToggleCallForwarding() {
     }
     const TXMLCallForwardingType forwarding = Owner().CallForwarding();
     const bool on = !forwarding.CallForwarding_Enabled();
+    const bool notifyWasOn = forwarding.NotifyByRingMyRegularPhone().Enabled();
     Require(forwarding.SetCallForwarding_Enabled(on));
-    if (on) Require(forwarding.NotifyByRingMyRegularPhone().SetEnabled(false));
+    if (!on) return;
+    Require(forwarding.NotifyByRingMyRegularPhone().SetEnabled(false));
+    if (notifyWasOn) TellOtherSwitchedOff(QStringLiteral("Call Notify"));
 }
 
 void TFeatureModes::ToggleRingNotification() {
     const TXMLCallForwardingType forwarding = Owner().CallForwarding();
     const bool on = !forwarding.NotifyByRingMyRegularPhone().Enabled();
+    const bool forwardingWasOn = forwarding.CallForwarding_Enabled();
     Require(forwarding.NotifyByRingMyRegularPhone().SetEnabled(on));
-    if (on) Require(forwarding.SetCallForwarding_Enabled(false));
+    if (!on) return;
+    Require(forwarding.SetCallForwarding_Enabled(false));
+    if (forwardingWasOn) TellOtherSwitchedOff(QStringLiteral("Call Forwarding"));
+}
+
+void TFeatureModes::TellOtherSwitchedOff(const QString &turnedOff) {
+    const QString text = turnedOff + QStringLiteral(" is now off: Call Forwarding and Call Notify cannot both be on.");
+    log.WriteLog(QStringLiteral("Tray switch: ") + text);
+    CallHook(OnSwitchNotice, text);
 }
 
 void TFeatureModes::UpdateTrayMenuState(TTrayMenuState &tray) {

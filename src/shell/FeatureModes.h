@@ -43,6 +43,8 @@ public:
 
     // Shows the mode on the window's button (checked and its caption).
     std::function<void(bool advanced)> OnAdvancedModeShown;
+    // A short notice beside the tray when a switch changed more than the user clicked.
+    std::function<void(const QString &text)> OnSwitchNotice;
     // Checks the Skype client's version when advanced mode is entered; assigned by the version check.
     std::function<void()> CheckSkypeVersion;
 
@@ -66,7 +68,8 @@ public:
     void ShowAutoResponderTab(bool checked);
     void ShowCallForwardingTab(bool checked);
 
-    // Tray switches; each leaves the refresh and the save to the caller.
+    // Tray switches; each leaves the refresh and the save to the caller. Call forwarding and the ring
+    // notification exclude each other: turning one on turns the other off, and says so.
     void ToggleAutoResponder();
     void ToggleCallForwarding();
     void ToggleRingNotification();
@@ -76,6 +79,7 @@ public:
 
 private:
     TXMLOwnerType Owner() const;
+    void TellOtherSwitchedOff(const QString &turnedOff);
     // Stores whether a page shows; nothing to store without the page's entry.
     void SetTabVisible(int index, bool visible);
     void SetFeatureTabsVisible(bool visible);

@@ -72,6 +72,7 @@ TMainForm::TMainForm(const TMainFormServices &services, QWidget *parent)
     };
     ConnectExtras();
     modes.OnAdvancedModeShown = [this](bool advanced) { ShowAdvancedMode(advanced); };
+    modes.OnSwitchNotice = [this](const QString &text) { Q_EMIT TrayNotice(text); };
 
     // 1. The list of sent messages is the member above, empty.
     // 2. The connection state, the first page and an empty address box.

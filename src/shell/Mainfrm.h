@@ -187,6 +187,8 @@ Q_SIGNALS:
     void TrayMenuChanged();
     // The tray icon must show TrayStatus() again.
     void TrayStatusChanged();
+    // A short notice for the tray's balloon (a switch that changed more than was clicked).
+    void TrayNotice(const QString &text);
     // "E&xit" was chosen: the container closes.
     void ExitRequested();
     // The container is to take its normal window state.

@@ -76,6 +76,10 @@ void TTrayIcon::ShowStatus(const TTrayStatus &status) {
     ShowLook();
 }
 
+void TTrayIcon::ShowNotice(const QString &text) {
+    CoolTrayIcon1->showMessage(hint, text, QSystemTrayIcon::Information);
+}
+
 void TTrayIcon::ShowLook() {
     // The SVG itself, not a pixmap: the tray draws it at its own size and screen scale.
     CoolTrayIcon1->setIcon(OrviIcons::Named(look.imageName));

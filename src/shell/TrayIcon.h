@@ -42,6 +42,8 @@ public:
     void SetHint(const QString &hint);
     QString Hint() const { return hint; }
     void ShowStatus(const TTrayStatus &status);
+    // A passing message in the tray's balloon, as plain text.
+    void ShowNotice(const QString &text);
     // What the icon shows now.
     const TTrayLook &Look() const { return look; }
     // Fills the "Change Web Status" submenu with the web-status items of the main window.

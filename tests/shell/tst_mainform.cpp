@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -487,42 +488,47 @@ void TestMainForm::traySwitches_data() {
     QTest::addColumn<QStringList>("switches");
     QTest::addColumn<QStringList>("captions"); // presence, auto response, forwarding, notify
     QTest::addColumn<QList<bool>>("checks");
+    // What the tray's balloon says: a switch that turns the other one off says so.
+    QTest::addColumn<QStringList>("notices");
+    const QString both = " is now off: Call Forwarding and Call Notify cannot both be on.";
     const QStringList start{"Web Presence ON", "Auto Response OFF", "Call Forwarding OFF", "Call Notify OFF"};
-    QTest::newRow("none") << QStringList{} << start << QList<bool>{true, false, false, false};
+    QTest::newRow("none") << QStringList{} << start << QList<bool>{true, false, false, false} << QStringList{};
     QTest::newRow("auto response") << QStringList{"autoResponse"}
                                    << QStringList{"Web Presence ON", "Auto Response ON",
                                                   "Call Forwarding OFF", "Call Notify OFF"}
-                                   << QList<bool>{true, true, false, false};
+                                   << QList<bool>{true, true, false, false} << QStringList{};
     QTest::newRow("presence off") << QStringList{"presence"}
                                   << QStringList{"Web Presence OFF", "Auto Response OFF",
                                                  "Call Forwarding OFF", "Call Notify OFF"}
-                                  << QList<bool>{false, false, false, false};
+                                  << QList<bool>{false, false, false, false} << QStringList{};
     QTest::newRow("presence off and on")
-        << QStringList{"presence", "presence"} << start << QList<bool>{true, false, false, false};
+        << QStringList{"presence", "presence"} << start << QList<bool>{true, false, false, false} << QStringList{};
     QTest::newRow("forwarding") << QStringList{"forwarding"}
                                 << QStringList{"Web Presence ON", "Auto Response OFF", "Call Forwarding ON",
                                                "Call Notify OFF"}
-                                << QList<bool>{true, false, true, false};
+                                << QList<bool>{true, false, true, false} << QStringList{};
     QTest::newRow("forwarding then notify")
         << QStringList{"forwarding", "notify"}
         << QStringList{"Web Presence ON", "Auto Response OFF", "Call Forwarding OFF", "Call Notify ON"}
-        << QList<bool>{true, false, false, true};
+        << QList<bool>{true, false, false, true} << QStringList{"Call Forwarding" + both};
     QTest::newRow("notify then forwarding")
         << QStringList{"notify", "forwarding"}
         << QStringList{"Web Presence ON", "Auto Response OFF", "Call Forwarding ON", "Call Notify OFF"}
-        << QList<bool>{true, false, true, false};
+        << QList<bool>{true, false, true, false} << QStringList{"Call Notify" + both};
     QTest::newRow("forwarding twice")
-        << QStringList{"forwarding", "forwarding"} << start << QList<bool>{true, false, false, false};
+        << QStringList{"forwarding", "forwarding"} << start << QList<bool>{true, false, false, false} << QStringList{};
 }
 
 void TestMainForm::traySwitches() {
     QFETCH(QStringList, switches);
     QFETCH(QStringList, captions);
     QFETCH(QList<bool>, checks);
+    QFETCH(QStringList, notices);
     TMainFormFixture fixture(Alice(true));
     fixture.Connect();
     fixture.Notify("CURRENTUSERHANDLE alice");
     TPresenceUpdates updates(*fixture.form);
+    QSignalSpy balloons(fixture.form, &TMainForm::TrayNotice);
     TTrayIcon &tray = *fixture.container->CoolTrayIcon1;
     const QMap<QString, QAction *> items{{"presence", tray.TBpopmnEnablePresence},
                                          {"autoResponse", tray.TBpopmnAutoResponse},
@@ -541,6 +547,10 @@ void TestMainForm::traySwitches() {
     const int offs = int(updates.Codes().count(2));
     QCOMPARE(offs, int((switches.count("presence") + 1) / 2));
     QCOMPARE(int(fixture.transport.SentTexts().count("GET USERSTATUS")), int(switches.count("presence") / 2));
+    QStringList told;
+    for (const QList<QVariant> &balloon : balloons)
+        told << balloon.at(0).toString();
+    QCOMPARE(told, notices);
     // Every switch is saved.
     const TXMLOwnerType saved = *LoadSettings(fixture.dir.filePath("Settings.xml")).root.Owner().Item(1);
     QCOMPARE(saved.CallForwarding().CallForwarding_Enabled(), checks.at(2));

@@ -95,16 +95,16 @@ has_skype() {
 pids+=($!)
 wait_for has_skype || fail "the simulated Skype client did not come on the bus"
 
-# The log of an earlier run stays in the demo's folder: only what this run adds counts.
+# Orvi empties its log at start; an earlier run's log is removed first, so nothing of it can be
+# read as this run's (nor hide this run's lines behind its length).
 log="$home/Debug.log"
-logStart=$(($(stat -c %s "$log" 2>/dev/null || echo 0) + 1))
+rm -f "$log"
 "$build/src/shell/orvi" &
 orvi=$!
 pids+=($orvi)
 
 connected_or_gone() {
-    # grep reads to the end: a grep -q that stops early would break the pipe of tail.
-    ! kill -0 "$orvi" || tail -c "+$logStart" "$log" | grep "SkypeControl1Pong" >/dev/null
+    ! kill -0 "$orvi" || grep "SkypeControl1Pong" "$log" >/dev/null
 }
 wait_for connected_or_gone || fail "Orvi did not connect to the simulated Skype client; see $log"
 kill -0 "$orvi" 2>/dev/null || fail "Orvi ended before it connected; see $log"

@@ -23,6 +23,14 @@ private:
         return path;
     }
 
+    // Reads the text as the config file, with the environment's "NAME=value" pairs.
+    TBridgeConfigResult ReadWith(const QByteArray &text, const QStringList &environment) {
+        QProcessEnvironment env;
+        for (const QString &pair : environment)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        return BridgeConfig::Read(Write(text), true, env);
+    }
+
 private Q_SLOTS:
     void read_data() {
         QTest::addColumn<QByteArray>("text");
@@ -94,10 +102,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(QString, jid);
         QFETCH(QString, password);
-        QProcessEnvironment env;
-        for (const QString &pair : environment)
-            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-        const TBridgeConfigResult result = BridgeConfig::Read(Write(text), true, env);
+        const TBridgeConfigResult result = ReadWith(text, environment);
         if (!error.isEmpty()) {
             QVERIFY2(result.Error.contains(error), qPrintable(result.Error));
             return;
@@ -165,10 +170,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(QString, address);
         QFETCH(QString, password);
-        QProcessEnvironment env;
-        for (const QString &pair : environment)
-            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-        const TBridgeConfigResult result = BridgeConfig::Read(Write(text), true, env);
+        const TBridgeConfigResult result = ReadWith(text, environment);
         if (!error.isEmpty()) {
             QVERIFY2(result.Error.contains(error), qPrintable(result.Error));
             return;

@@ -62,11 +62,14 @@ TGroupIMingForm::TGroupIMingForm(const TGroupPickRequest &request, QWidget *pare
     lblHeader->setFont(bold);
     lbldescription = WrappedLabel(this, "lbldescription", request.description);
     ElMemo1 = Named<QPlainTextEdit>(this, "ElMemo1");
+    ElMemo1->setAccessibleName(tr("Message"));
     ElMemo1->setPlainText(request.message.value_or(QString()));
     ElMemo1->setVisible(request.message.has_value());
     ElMemo1->setMaximumHeight(90);
     lstBoxContacts = ContactList(this, "lstBoxContacts");
     lstBoxToIM = ContactList(this, "lstBoxToIM");
+    lstBoxContacts->setAccessibleName(tr("Contacts"));
+    lstBoxToIM->setAccessibleName(tr("Chosen contacts"));
     for (const TContactChoice &choice : request.contacts)
         AddItem(lstBoxContacts, choice);
     for (const TContactChoice &choice : request.picked)

@@ -95,6 +95,8 @@ TGroupIMingForm::TGroupIMingForm(const TGroupPickRequest &request, QWidget *pare
     chkSpashDoNotShowAgain->setVisible(request.showDontShowAgain);
     OKButton = Named<QPushButton>(this, "OKButton", tr("OK"));
     Button1 = Named<QPushButton>(this, "Button1", tr("Cancel"));
+    // Enter sends; without this Qt would make "Add >>", the first button, the default.
+    OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 

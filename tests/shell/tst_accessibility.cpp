@@ -119,9 +119,13 @@ TContactChoices SomeContacts() {
 
 std::unique_ptr<QDialog> MakeDialog(TWindow window) {
     switch (window) {
-    case TWindow::ContactPicker:
-        return std::make_unique<TContactPickerDialog>(QStringLiteral("Select User"),
-                                                      QStringLiteral("Choose a contact"), SomeContacts());
+    case TWindow::ContactPicker: {
+        auto picker = std::make_unique<TContactPickerDialog>(QStringLiteral("Select User"),
+                                                             QStringLiteral("Choose a contact"), SomeContacts());
+        // OK is the default, and takes a name once one is typed.
+        picker->edtSelectedUsername->setText(QStringLiteral("alice"));
+        return picker;
+    }
     case TWindow::NewVersion:
         return std::make_unique<TNewVersionBox>(TNewVersionRequest{
             QStringLiteral("New Version"), QStringLiteral("Orvi"), QStringLiteral("Version 2 is out"),
@@ -230,6 +234,7 @@ void TestAccessibility::dialog_data() {
     QTest::newRow("about") << TWindow::About;
 }
 
+// Each dialog is walked, has a default button that ends it, and is cancelled with Escape.
 void TestAccessibility::dialog() {
     QFETCH(TWindow, window);
     const std::unique_ptr<QDialog> dialog = MakeDialog(window);
@@ -237,12 +242,20 @@ void TestAccessibility::dialog() {
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     const QStringList problems = ProblemsOf(dialog.get());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
-    QVERIFY2(std::any_of(buttons.begin(), buttons.end(), [](QPushButton *button) { return button->isDefault(); }),
-             "no default button");
-    QTest::keyClick(dialog.get(), Qt::Key_Escape);
-    QVERIFY(!dialog->isVisible());
-    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+
+    QPushButton *byDefault = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        if (button->isDefault() && button->isVisible()) byDefault = button;
+    QVERIFY2(byDefault, "no default button");
+    byDefault->click();
+    QVERIFY2(!dialog->isVisible(), qPrintable(byDefault->text() + QStringLiteral(" is the default")));
+
+    const std::unique_ptr<QDialog> cancelled = MakeDialog(window);
+    cancelled->show();
+    QVERIFY(QTest::qWaitForWindowExposed(cancelled.get()));
+    QTest::keyClick(cancelled.get(), Qt::Key_Escape);
+    QVERIFY(!cancelled->isVisible());
+    QCOMPARE(cancelled->result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -2,10 +2,10 @@
 
 #include <QPainter>
 #include <QScrollArea>
-#include <QToolBar>
-#include <QToolButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {

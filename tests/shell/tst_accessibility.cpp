@@ -20,7 +20,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 
@@ -64,13 +63,13 @@ bool TakesInput(QAccessible::Role role) {
     }
 }
 
-// The widgets Tab stops at, going round the window once from its first widget.
-QSet<QWidget *> TabStops(QWidget *window) {
-    QSet<QWidget *> stops;
+// The widgets Tab stops at, in order, going round the window once from its first widget.
+QList<QWidget *> TabStops(QWidget *window) {
+    QList<QWidget *> stops;
     QWidget *widget = window;
     do {
         if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(window) && widget->isEnabled())
-            stops.insert(widget);
+            stops.append(widget);
         widget = widget->nextInFocusChain();
     } while (widget && widget != window);
     return stops;
@@ -88,7 +87,7 @@ QString Describe(QAccessibleInterface *control) {
 
 // Walks the shown part of the accessibility tree below control; the menu bar is left out, as it is
 // reached with Alt and F10, not with Tab.
-void Walk(QAccessibleInterface *control, const QSet<QWidget *> &stops, QStringList &problems) {
+void Walk(QAccessibleInterface *control, const QList<QWidget *> &stops, QStringList &problems) {
     const QAccessible::State state = control->state();
     if (state.invisible || control->role() == QAccessible::MenuBar ||
         control->role() == QAccessible::ScrollBar)
@@ -107,9 +106,25 @@ void Walk(QAccessibleInterface *control, const QSet<QWidget *> &stops, QStringLi
         if (QAccessibleInterface *child = control->child(index)) Walk(child, stops, problems);
 }
 
+// Tab reads the window from top to bottom: it never goes back up past a whole control (a row's
+// controls, side by side, may come in any height).
+void CheckReadingOrder(QWidget *window, const QList<QWidget *> &stops, QStringList &problems) {
+    const auto area = [window](QWidget *widget) {
+        return QRect(widget->mapTo(window, QPoint()), widget->size());
+    };
+    for (qsizetype index = 1; index < stops.size(); ++index)
+        if (area(stops.at(index)).bottom() < area(stops.at(index - 1)).top())
+            problems << QStringLiteral("Tab goes up from ") +
+                            Describe(QAccessible::queryAccessibleInterface(stops.at(index - 1))) +
+                            QStringLiteral(" to ") +
+                            Describe(QAccessible::queryAccessibleInterface(stops.at(index)));
+}
+
 QStringList ProblemsOf(QWidget *window) {
     QStringList problems;
-    Walk(QAccessible::queryAccessibleInterface(window), TabStops(window), problems);
+    const QList<QWidget *> stops = TabStops(window);
+    Walk(QAccessible::queryAccessibleInterface(window), stops, problems);
+    CheckReadingOrder(window, stops, problems);
     return problems;
 }
 
@@ -120,8 +135,8 @@ TContactChoices SomeContacts() {
 std::unique_ptr<QDialog> MakeDialog(TWindow window) {
     switch (window) {
     case TWindow::ContactPicker: {
-        auto picker = std::make_unique<TContactPickerDialog>(QStringLiteral("Select User"),
-                                                             QStringLiteral("Choose a contact"), SomeContacts());
+        auto picker = std::make_unique<TContactPickerDialog>(
+            QStringLiteral("Select User"), QStringLiteral("Choose a contact"), SomeContacts());
         // OK is the default, and takes a name once one is typed.
         picker->edtSelectedUsername->setText(QStringLiteral("alice"));
         return picker;
@@ -159,9 +174,8 @@ std::unique_ptr<QDialog> MakeDialog(TWindow window) {
         return std::make_unique<TRemoveFavoritesForm>(
             QStringList{QStringLiteral("https://example.org"), QStringLiteral("https://example.com")});
     case TWindow::About:
-        return std::make_unique<TAboutBox>(TAboutRequest{QStringLiteral("About Orvi"),
-                                                         QStringLiteral("Orvi 1.0"),
-                                                         QStringLiteral("https://example.org")});
+        return std::make_unique<TAboutBox>(TAboutRequest{
+            QStringLiteral("About Orvi"), QStringLiteral("Orvi 1.0"), QStringLiteral("https://example.org")});
     default:
         return {};
     }
@@ -218,6 +232,10 @@ void TestAccessibility::mainWindowPage() {
     const int index = form.ElPageControl1->indexOf(PageOf(form, page));
     QVERIFY(form.ElPageControl1->isTabVisible(index));
     form.ElPageControl1->setCurrentIndex(index);
+    // Controls that wait for a choice on the page (a feature switched on, a contact picked) are
+    // enabled here, so that Tab is checked to reach them once they are.
+    for (QWidget *control : PageOf(form, page)->findChildren<QWidget *>())
+        control->setEnabled(true);
     QCoreApplication::processEvents();
     const QStringList problems = ProblemsOf(window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));

@@ -29,6 +29,7 @@ public:
     TAddressBox(QWidget *parent, std::function<void()> onAccepted)
         : QComboBox(parent), onAccepted(std::move(onAccepted)) {
         setEditable(true);
+        lineEdit()->setAccessibleName(tr("Address"));
         // The history is kept by the browsing code, not by the box.
         setInsertPolicy(QComboBox::NoInsert);
         connect(this, &QComboBox::activated, this, [this] {
@@ -80,6 +81,8 @@ TBrowserPage::TBrowserPage(QWidget *parent) : QWidget(parent) {
     placeholder->setAutoFillBackground(true);
     WebBrowser = placeholder;
 
+    for (QToolBar *bar : {tbBrowserSync, tbNavigation, tbFavorites})
+        LetTabReachToolButtons(bar);
     pageLayout->addWidget(tbBrowserSync);
     pageLayout->addWidget(tbNavigation);
     pageLayout->addWidget(tbFavorites);
@@ -106,8 +109,10 @@ void TBrowserPage::BuildSyncBar() {
     btnSyncBrowser->setCheckable(true);
     edtBrwsSyncUsername = Named<QLineEdit>(tbBrowserSync, "edtBrwsSyncUsername", tr("Select User"));
     edtBrwsSyncUsername->setReadOnly(true);
+    edtBrwsSyncUsername->setAccessibleName(tr("Browse with"));
     edtBrwsSyncUsername->setMinimumWidth(100);
     edtBrwsSyncUsernameImage = edtBrwsSyncUsername->addAction(QIcon(), QLineEdit::LeadingPosition);
+    edtBrwsSyncUsernameImage->setText(tr("Partner's status"));
     btnChangeUsername = MakeAction("btnChangeUsername", tr("Change"), QStringLiteral("changeuser"));
     btnChangeUsername->setToolTip(tr("Choose the Skype user to browse with"));
 

@@ -14,6 +14,7 @@ TRemoveFavoritesForm::TRemoveFavoritesForm(const QStringList &favorites, QWidget
     auto *header = new QLabel(tr("Edit Favorites:"), this);
     lstBoxFavorites = new QListWidget(this);
     lstBoxFavorites->setObjectName(QStringLiteral("lstBoxFavorites"));
+    lstBoxFavorites->setAccessibleName(tr("Favorites"));
     lstBoxFavorites->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstBoxFavorites->setSortingEnabled(true);
     // Addresses come from pages the user visited: shown as plain text, never as markup.

@@ -31,8 +31,9 @@ QSpinBox *MakeRingsSpin(QWidget *parent, const char *name) {
     return spin;
 }
 
-QLineEdit *MakeReadOnlyEdit(QWidget *parent, const char *name) {
+QLineEdit *MakeReadOnlyEdit(QWidget *parent, const char *name, const QString &accessibleName) {
     auto *edit = Named<QLineEdit>(parent, name);
+    edit->setAccessibleName(accessibleName);
     edit->setReadOnly(true);
     return edit;
 }
@@ -79,11 +80,11 @@ QWidget *TCallForwardingPage::BuildForwarding(QWidget *parent) {
         Named<QCheckBox>(box, "chkrdoForwardCalls", tr("Forward my Skype and SkypeIN Calls:"));
     ElRdoEnableFwrdPSTN =
         Named<QRadioButton>(box, "ElRdoEnableFwrdPSTN", tr("Forward to my regular phone (+15554442222):"));
-    elEdtFrwdPSTN = MakeReadOnlyEdit(box, "elEdtFrwdPSTN");
+    elEdtFrwdPSTN = MakeReadOnlyEdit(box, "elEdtFrwdPSTN", tr("Regular phone number"));
     btnChangePSTN = Named<QPushButton>(box, "btnChangePSTN", tr("Change"));
     ElRdoEnableFwrdSkype =
         Named<QRadioButton>(box, "ElRdoEnableFwrdSkype", tr("Forward to this Skype username:"));
-    elEdtFrwdSkypeUsername = MakeReadOnlyEdit(box, "elEdtFrwdSkypeUsername");
+    elEdtFrwdSkypeUsername = MakeReadOnlyEdit(box, "elEdtFrwdSkypeUsername", tr("Skype username"));
     btnChangeSkypeUsername = Named<QPushButton>(box, "btnChangeSkypeUsername", tr("Change"));
     auto *targets = new QButtonGroup(this);
     targets->addButton(ElRdoEnableFwrdPSTN);
@@ -119,6 +120,7 @@ QGroupBox *TCallForwardingPage::BuildRules(QWidget *parent) {
     ElRdoFwrdOnlycertainContacts = Named<QRadioButton>(grpCallfrwList, "ElRdoFwrdOnlycertainContacts",
                                                        tr("Forward ONLY calls from the following contacts:"));
     lstBoxContacts = Named<QListWidget>(grpCallfrwList, "lstBoxContacts");
+    lstBoxContacts->setAccessibleName(tr("Contacts"));
     lstBoxContacts->setSortingEnabled(true);
     lstBoxContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstBoxContacts->setIconSize(QSize(16, 16));
@@ -159,10 +161,11 @@ QWidget *TCallForwardingPage::BuildRingNotification(QWidget *parent) {
     chkRingMyHomePhone = Named<TWrapCheckBox>(
         box, "chkRingMyHomePhone",
         tr("Notify me of incoming Skype call by ringing my home phone: (does not forward call)"));
-    elEdtRingHome = MakeReadOnlyEdit(box, "elEdtRingHome");
+    elEdtRingHome = MakeReadOnlyEdit(box, "elEdtRingHome", tr("Home phone number"));
     btnChangeHomePhone = Named<QPushButton>(box, "btnChangeHomePhone", tr("Change"));
     ElLabel1 = Named<QLabel>(box, "ElLabel1", tr("Stop after:"));
     spnNotifyRing = MakeRingsSpin(box, "spnNotifyRing");
+    ElLabel1->setBuddy(spnNotifyRing);
     ElLabel2 = Named<QLabel>(box, "ElLabel2", tr("rings"));
     lblRingLimit = Named<QLabel>(box, "lblRingLimit", TRingRation::Text());
     lblRingOrForwarding =

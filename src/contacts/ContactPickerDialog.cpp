@@ -31,6 +31,7 @@ TContactPickerDialog::TContactPickerDialog(const QString &caption, const QString
     // Item texts are plain text; the row's Skype name, not its label, says who was chosen.
     lstBoxContacts = new QListWidget(this);
     lstBoxContacts->setObjectName(QStringLiteral("lstBoxContacts"));
+    lstBoxContacts->setAccessibleName(tr("Contacts"));
     for (const TContactChoice &choice : choices) {
         auto *item = new QListWidgetItem(OrviIcons::StatusImage(choice.imageIndex), choice.label);
         item->setData(HandleRole, choice.handle);
@@ -40,6 +41,7 @@ TContactPickerDialog::TContactPickerDialog(const QString &caption, const QString
     edtSelectedUsername = new QLineEdit(this);
     edtSelectedUsername->setObjectName(QStringLiteral("edtSelectedUsername"));
     edtSelectedUsername->setPlaceholderText(tr("Skype name"));
+    edtSelectedUsername->setAccessibleName(tr("Skype name"));
     lblNameProblem = PlainLabel(this, "lblNameProblem", QString());
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 

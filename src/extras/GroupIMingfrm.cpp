@@ -62,11 +62,14 @@ TGroupIMingForm::TGroupIMingForm(const TGroupPickRequest &request, QWidget *pare
     lblHeader->setFont(bold);
     lbldescription = WrappedLabel(this, "lbldescription", request.description);
     ElMemo1 = Named<QPlainTextEdit>(this, "ElMemo1");
+    ElMemo1->setAccessibleName(tr("Message"));
     ElMemo1->setPlainText(request.message.value_or(QString()));
     ElMemo1->setVisible(request.message.has_value());
     ElMemo1->setMaximumHeight(90);
     lstBoxContacts = ContactList(this, "lstBoxContacts");
     lstBoxToIM = ContactList(this, "lstBoxToIM");
+    lstBoxContacts->setAccessibleName(tr("Contacts"));
+    lstBoxToIM->setAccessibleName(tr("Chosen contacts"));
     for (const TContactChoice &choice : request.contacts)
         AddItem(lstBoxContacts, choice);
     for (const TContactChoice &choice : request.picked)
@@ -92,6 +95,8 @@ TGroupIMingForm::TGroupIMingForm(const TGroupPickRequest &request, QWidget *pare
     chkSpashDoNotShowAgain->setVisible(request.showDontShowAgain);
     OKButton = Named<QPushButton>(this, "OKButton", tr("OK"));
     Button1 = Named<QPushButton>(this, "Button1", tr("Cancel"));
+    // Enter sends; without this Qt would make "Add >>", the first button, the default.
+    OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 

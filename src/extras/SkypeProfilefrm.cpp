@@ -25,7 +25,8 @@ QLabel *ValueLabel(QWidget *parent, const TProfileWindow &window, const TProfile
     auto *label = Named<QLabel>(parent, name.constData(), row.value);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus); // Tab reaches the value, so it can be read and copied
     return label;
 }
 } // namespace

@@ -31,7 +31,8 @@ TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(pa
     // The Skype version comes from Skype: plain text, and the program's "\n\r" read as one line end.
     lblVersion = Named<QLabel>(this, "lblVersion", QString(request.versionText).remove(QLatin1Char('\r')));
     lblVersion->setTextFormat(Qt::PlainText);
-    lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lblVersion->setFocusPolicy(Qt::StrongFocus); // Tab reaches the version, so it can be read and copied
     lblVersion->setMinimumWidth(TextWidth);
     lblAddress = Named<TLinkLabel>(this, "lblAddress", request.address);
     connect(lblAddress, &TLinkLabel::Clicked, this, [this] {

@@ -159,6 +159,7 @@ void TMainForm::BuildHelpMenu() {
 void TMainForm::BuildPages() {
     ElPageControl1 = new QTabWidget(this);
     ElPageControl1->setObjectName(QStringLiteral("ElPageControl1"));
+    ElPageControl1->setAccessibleName(tr("Pages"));
     ElPageControl1->setIconSize(QSize(16, 16));
     auto *tabStyle = new TCompactTabStyle;
     tabStyle->setParent(ElPageControl1);
@@ -200,6 +201,7 @@ void TMainForm::BuildToolbar() {
     TBToolbar1->addSeparator();
     btnAdvancedMode = add("btnAdvancedMode", tr("Advanced "), "tb_advanced");
     btnAdvancedMode->setCheckable(true);
+    LetTabReachToolButtons(TBToolbar1);
 
     auto *layout = new QVBoxLayout(ElPanel2);
     layout->setContentsMargins(0, 0, 0, 0);

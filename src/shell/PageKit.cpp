@@ -4,6 +4,8 @@
 #include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -14,7 +16,6 @@ constexpr int ImageGap = 4;
 TLinkLabel::TLinkLabel(const QString &caption, QWidget *parent) : QLabel(parent) {
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QLabel::linkActivated, this, [this] { Q_EMIT Clicked(); });
     SetCaption(caption);
 }
@@ -23,6 +24,8 @@ void TLinkLabel::SetCaption(const QString &text) {
     caption = text;
     setText(QStringLiteral("<a href=\"orvi:link\">%1</a>").arg(text.toHtmlEscaped()));
     setAccessibleName(text);
+    // An empty link has nothing to follow: Tab passes it by.
+    setFocusPolicy(text.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 TImageLabel::TImageLabel(const QString &text, QWidget *parent) : QWidget(parent), text(text) {
@@ -137,9 +140,17 @@ QWidget *MakeScrollingPage(QWidget *page) {
     auto *scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Tab goes straight to the page's controls, and the area scrolls to the one that has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new QWidget(scroll);
     scroll->setWidget(content);
     outer->addWidget(scroll);
     return content;
+}
+
+void LetTabReachToolButtons(QToolBar *bar) {
+    for (QAction *action : bar->actions())
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action)))
+            button->setFocusPolicy(Qt::TabFocus);
 }

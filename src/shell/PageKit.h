@@ -10,6 +10,8 @@
 
 #include <utility>
 
+class QToolBar;
+
 // A label drawn as a link; a click (or Enter when it has focus) emits Clicked.
 class TLinkLabel : public QLabel {
     Q_OBJECT
@@ -82,3 +84,7 @@ template <typename W, typename... Args> W *Named(QWidget *parent, const char *na
 // Gives a page a scroll area that shows bars only when the window is smaller than the page's
 // content; returns the widget that holds the content.
 QWidget *MakeScrollingPage(QWidget *page);
+
+// Qt leaves a toolbar's buttons out of the Tab order; where they are the only way to an action,
+// the keyboard must reach them too. Call once the bar holds its actions.
+void LetTabReachToolButtons(QToolBar *bar);

@@ -9,9 +9,12 @@ if(TARGET orvi)
   install(FILES ${PROJECT_SOURCE_DIR}/src/shell/icons/orvi.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT orvi)
 endif()
-# The XMPP bridge is the orvi package's second program, once its XMPP side is part of the build.
-if(TARGET orvi AND TARGET orvi-xmppbridge)
-  install(TARGETS orvi-xmppbridge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvi)
+# The bridge is the orvi package's second program, once its XMPP side is part of the build; its
+# former name stays for a release as a link to it.
+if(TARGET orvi AND TARGET orvi-bridge)
+  install(TARGETS orvi-bridge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvi)
+  install(FILES ${PROJECT_BINARY_DIR}/tools/xmppbridge/orvi-xmppbridge DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT orvi)
 endif()
 if(TARGET presenceserver)
   install(TARGETS presenceserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT presenceserver)

@@ -31,12 +31,13 @@ trap cleanup EXIT
 
 targets=(orvi skypesim presenceserver)
 programs=(/usr/bin/orvi /usr/bin/presenceserver /usr/bin/skypesim)
-# The XMPP bridge is the orvi package's second program once its XMPP side is in the checkout.
+# The bridge is the orvi package's second program once its XMPP side is in the checkout, with its
+# former name beside it for a release.
 bridge=0
 if [ -f "$here/tools/xmppbridge/link/CMakeLists.txt" ]; then
     bridge=1
-    targets+=(orvi-xmppbridge)
-    programs+=(/usr/bin/orvi-xmppbridge)
+    targets+=(orvi-bridge)
+    programs+=(/usr/bin/orvi-bridge /usr/bin/orvi-xmppbridge)
 fi
 
 echo "-- Building the packages"
@@ -62,7 +63,13 @@ for file in "${programs[@]}" /usr/share/applications/orvi.desktop \
 done
 desktop-file-validate /usr/share/applications/orvi.desktop || fail "the desktop entry is not valid"
 if [ "$bridge" = 1 ]; then
-    /usr/bin/orvi-xmppbridge --help >/dev/null || fail "the installed orvi-xmppbridge does not start"
+    /usr/bin/orvi-bridge --help >/dev/null || fail "the installed orvi-bridge does not start"
+    [ "$(readlink -f /usr/bin/orvi-xmppbridge)" = "$(readlink -f /usr/bin/orvi-bridge)" ] ||
+        fail "/usr/bin/orvi-xmppbridge is not the bridge"
+    warned="$(/usr/bin/orvi-xmppbridge --help 2>&1 >/dev/null)" ||
+        fail "the installed orvi-xmppbridge does not start"
+    [ "$(grep -c deprecated <<<"$warned")" = 1 ] ||
+        fail "orvi-xmppbridge does not say once that its name is deprecated: $warned"
 fi
 # The web engine is a module the program loads on the first browse; it must come with the package.
 dpkg -L orvi | grep -q '/liborvi_webengine\.so$' || fail "the orvi package lacks the web engine module"

@@ -111,7 +111,7 @@ class Side:
         with open(os.open(config, os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
             f.write(f"jid={user}@{server.domain}\npassword=pw\nhost=127.0.0.1\nport={server.port}\n"
                     "tls=off\nallow=Orvi,E2E\n")
-        self.bridge = self.start([os.path.join(s.build, "tools/xmppbridge/orvi-xmppbridge"), "--config", config],
+        self.bridge = self.start([os.path.join(s.build, "tools/xmppbridge/orvi-bridge"), "--config", config],
                                  stdout=subprocess.PIPE, text=True)
         self.ready = self.bridge.stdout.readline().strip() == "ready"
 

@@ -181,6 +181,41 @@ private Q_SLOTS:
         QCOMPARE(result.Config.Sip.Transport, "udp");
     }
 
+    // Either account alone serves; a detail of an XMPP account without its jid is a mistake to report.
+    void oneAccount_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error"); // a part of it; empty for none
+        QTest::addColumn<bool>("chat");
+        QTest::addColumn<bool>("calls");
+        const QByteArray xmpp = "jid=a@b.org\npassword=pw\n";
+        const QByteArray sip = "sip_address=sip:a@sip.b.org\nsip_password=spw\n";
+        QTest::newRow("XMPP only") << xmpp << "" << true << false;
+        QTest::newRow("SIP only") << sip << "" << false << true;
+        QTest::newRow("both") << xmpp + sip << "" << true << true;
+        QTest::newRow("neither") << QByteArray("allow=Orvi\n") << "no account" << false << false;
+        QTest::newRow("SIP only, an XMPP password left") << sip + "password=pw\n"
+                                                         << "password is given but no jid" << false << false;
+        QTest::newRow("SIP only, an XMPP host left") << sip + "host=xmpp.b.org\n"
+                                                     << "host is given but no jid" << false << false;
+        QTest::newRow("SIP only, no application allowed") << sip + "allow=,\n"
+                                                          << "allow names no" << false << false;
+    }
+    void oneAccount() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        QFETCH(bool, chat);
+        QFETCH(bool, calls);
+        const TBridgeConfigResult result = ReadWith(text, {});
+        if (!error.isEmpty()) {
+            QVERIFY2(result.Error.contains(error), qPrintable(result.Error));
+            return;
+        }
+        QCOMPARE(result.Error, QString());
+        QCOMPARE(!result.Config.Account.Jid.isEmpty(), chat);
+        QCOMPARE(!result.Config.Sip.Address.isEmpty(), calls);
+        QCOMPARE(result.Config.Allowed, QStringList{"Orvi"});
+    }
+
     // A password in a file others can read is refused; without a password in it the mode is no secret.
     void readableByOthers() {
         const QByteArray text = "jid=a@b.org\npassword=pw\n";
@@ -215,12 +250,29 @@ private Q_SLOTS:
     void path() {
         QProcessEnvironment env;
         env.insert("HOME", "/home/al");
-        QCOMPARE(BridgeConfig::PathFor({}, env), "/home/al/.config/orvi-xmppbridge/bridge.conf");
+        QCOMPARE(BridgeConfig::PathFor({}, env), "/home/al/.config/orvi-bridge/bridge.conf");
         env.insert("XDG_CONFIG_HOME", "/cfg");
-        QCOMPARE(BridgeConfig::PathFor({}, env), "/cfg/orvi-xmppbridge/bridge.conf");
+        QCOMPARE(BridgeConfig::PathFor({}, env), "/cfg/orvi-bridge/bridge.conf");
         env.insert("ORVI_XMPP_CONFIG", "/etc/b.conf");
         QCOMPARE(BridgeConfig::PathFor({}, env), "/etc/b.conf");
+        env.insert("ORVI_BRIDGE_CONFIG", "/etc/c.conf");
+        QCOMPARE(BridgeConfig::PathFor({}, env), "/etc/c.conf");
         QCOMPARE(BridgeConfig::PathFor("/x.conf", env), "/x.conf");
+    }
+
+    // A config written for the program's former name is read until there is one under the new name.
+    void pathOfFormerName() {
+        QProcessEnvironment env;
+        env.insert("XDG_CONFIG_HOME", Dir.path());
+        const QString current = Dir.filePath("orvi-bridge/bridge.conf");
+        const QString former = Dir.filePath("orvi-xmppbridge/bridge.conf");
+        QCOMPARE(BridgeConfig::PathFor({}, env), current);
+        QVERIFY(QDir(Dir.path()).mkpath("orvi-xmppbridge"));
+        QVERIFY(QFile(former).open(QIODevice::WriteOnly));
+        QCOMPARE(BridgeConfig::PathFor({}, env), former);
+        QVERIFY(QDir(Dir.path()).mkpath("orvi-bridge"));
+        QVERIFY(QFile(current).open(QIODevice::WriteOnly));
+        QCOMPARE(BridgeConfig::PathFor({}, env), current);
     }
 };
 

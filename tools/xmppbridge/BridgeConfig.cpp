@@ -66,13 +66,19 @@ QString ApplySipValues(const QHash<QString, QString> &values, TSipAccount &sip) 
     return {};
 }
 
-QString ApplyValues(const QHash<QString, QString> &values, TBridgeConfig &config) {
-    TXmppAccount &account = config.Account;
+QString ApplyXmppValues(const QHash<QString, QString> &values, TXmppAccount &account) {
     account.Jid = values.value(QStringLiteral("jid")).toLower();
     account.Password = values.value(QStringLiteral("password"));
     account.Host = values.value(QStringLiteral("host"));
-    if (account.Jid.isEmpty())
-        return QStringLiteral("no jid: the XMPP address to log in with, like alice@example.org");
+    if (account.Jid.isEmpty()) {
+        // Without a jid there is no chat; a detail of an XMPP account left over means one was meant.
+        for (const char *key : {"password", "host", "port", "tls"})
+            if (values.contains(QLatin1String(key)))
+                return QStringLiteral("%1 is given but no jid: the XMPP address to log in with, like "
+                                      "alice@example.org")
+                    .arg(QLatin1String(key));
+        return {};
+    }
     const QString domain = XmppNames::DomainOf(account.Jid);
     if (!account.Jid.contains(QLatin1Char('@')) || XmppNames::NameOf(account.Jid, domain).isEmpty())
         return QStringLiteral("jid %1 is not a bare XMPP address like alice@example.org").arg(account.Jid);
@@ -90,25 +96,39 @@ QString ApplyValues(const QHash<QString, QString> &values, TBridgeConfig &config
         {"required", TXmppTls::Required}, {"optional", TXmppTls::Optional}, {"off", TXmppTls::Off}};
     if (!modes.contains(tls)) return QStringLiteral("tls %1 is not one of required, optional, off").arg(tls);
     account.Tls = modes.value(tls);
+    return {};
+}
+
+QString ApplyValues(const QHash<QString, QString> &values, TBridgeConfig &config) {
+    if (const QString error = ApplyXmppValues(values, config.Account); !error.isEmpty()) return error;
+    if (const QString error = ApplySipValues(values, config.Sip); !error.isEmpty()) return error;
+    if (config.Account.Jid.isEmpty() && config.Sip.Address.isEmpty())
+        return QStringLiteral("no account: give jid (chat and presence over XMPP), sip_address (calls "
+                              "over SIP) or both");
     config.Allowed.clear();
     for (const QString &name :
          values.value(QStringLiteral("allow"), QStringLiteral("Orvi")).split(QLatin1Char(',')))
         if (!name.trimmed().isEmpty()) config.Allowed.append(name.trimmed());
     if (config.Allowed.isEmpty()) return QStringLiteral("allow names no application");
-    return ApplySipValues(values, config.Sip);
+    return {};
 }
 } // namespace
 
 namespace BridgeConfig {
 
+const std::array<const char *, 2> ConfigVariables = {"ORVI_BRIDGE_CONFIG", "ORVI_XMPP_CONFIG"};
+
 QString PathFor(const QString &commandLinePath, const QProcessEnvironment &environment) {
     if (!commandLinePath.isEmpty()) return commandLinePath;
-    if (const QString path = environment.value(QStringLiteral("ORVI_XMPP_CONFIG")); !path.isEmpty())
-        return path;
+    for (const char *variable : ConfigVariables)
+        if (const QString path = environment.value(QLatin1String(variable)); !path.isEmpty()) return path;
     QString base = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
     if (base.isEmpty())
         base = environment.value(QStringLiteral("HOME"), QDir::homePath()) + QStringLiteral("/.config");
-    return base + QStringLiteral("/orvi-xmppbridge/bridge.conf");
+    const QString path = base + QStringLiteral("/orvi-bridge/bridge.conf");
+    // A config written for the program's former name still serves until one is written for this name.
+    const QString former = base + QStringLiteral("/orvi-xmppbridge/bridge.conf");
+    return !QFileInfo::exists(path) && QFileInfo::exists(former) ? former : path;
 }
 
 TBridgeConfigResult Read(const QString &path, bool named, const QProcessEnvironment &environment) {

@@ -26,6 +26,11 @@ QString DomainOf(const QString &address) {
     return UserAndHost(address).second;
 }
 
+QString BareOf(const QString &address) {
+    const auto [user, host] = UserAndHost(address);
+    return user.isEmpty() ? QString() : user + QLatin1Char('@') + host;
+}
+
 QString NameOf(const QString &address, const QString &ownDomain) {
     const auto [user, host] = UserAndHost(address);
     if (user.isEmpty()) return {};

@@ -10,6 +10,8 @@ namespace SipNames {
 // The host of a SIP address ("sip:alice@example.org:5060;transport=tcp" gives "example.org"),
 // lower case; empty when the text is no SIP address with a user part.
 QString DomainOf(const QString &address);
+// "user@host" of a SIP address, the host lower case; empty when it has no user part.
+QString BareOf(const QString &address);
 // The Skype name of a SIP address; empty when it has none.
 QString NameOf(const QString &address, const QString &ownDomain);
 // The SIP address a Skype name stands for ("sip:bob@example.org", "sip:+15551234567@gateway");

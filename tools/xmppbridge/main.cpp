@@ -1,10 +1,12 @@
-// orvi-xmppbridge: the Skype desktop API on the D-Bus session bus, for an XMPP account.
-// Usage: orvi-xmppbridge [--config FILE]
+// orvi-bridge: the Skype desktop API on the D-Bus session bus, for an XMPP account (chat and
+// presence), a SIP account (calls) or both.
+// Usage: orvi-bridge [--config FILE]
 
 #include "BridgeCalls.h"
 #include "BridgeCommands.h"
 #include "BridgeConfig.h"
 #include "BridgeSkypeApi.h"
+#include "NoChatLink.h"
 #include "link/StropheLink.h"
 #ifdef ORVI_BRIDGE_SIP
 #include "sip/LinphoneLink.h"
@@ -13,48 +15,58 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
+constexpr const char *Name = "orvi-bridge";
+constexpr const char *FormerName = "orvi-xmppbridge";
+
 int Fail(const QString &message) {
-    std::fprintf(stderr, "orvi-xmppbridge: %s\n", qPrintable(message));
+    std::fprintf(stderr, "%s: %s\n", Name, qPrintable(message));
     return 1;
 }
 } // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("orvi-xmppbridge"));
+    QCoreApplication::setApplicationName(QLatin1String(Name));
+    // Started by its former name (a link kept for one release), it says so once and works the same.
+    if (argc > 0 && QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() == QLatin1String(FormerName))
+        std::fprintf(stderr, "%s: the name %s is deprecated and goes away in the next release; run %s\n",
+                     Name, FormerName, Name);
     // The log is stderr, shared with whatever started the bridge: each line says whose it is.
-    qSetMessagePattern(QStringLiteral("orvi-xmppbridge: %{message}"));
+    qSetMessagePattern(QStringLiteral("%1: %{message}").arg(QLatin1String(Name)));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Offers an XMPP account to Orvi as a Skype client: owns com.Skype.API on the session bus.\n"
-        "The config file has key=value lines: jid, password, host, port, tls (required, optional, off)\n"
-        "and allow (application names that may attach, default Orvi); for calls sip_address,\n"
-        "sip_password, sip_proxy, sip_transport (udp, tcp, tls), sip_gateway, and sip_play_file and\n"
-        "sip_record_file for WAV files in place of the sound devices. ORVI_XMPP_JID,\n"
-        "ORVI_XMPP_PASSWORD and ORVI_SIP_PASSWORD override the file.\n"
+        "Offers an XMPP account (chat and presence), a SIP account (calls) or both to Orvi as a Skype\n"
+        "client: owns com.Skype.API on the session bus.\n"
+        "The config file has key=value lines: for XMPP jid, password, host, port, tls (required,\n"
+        "optional, off); for SIP sip_address, sip_password, sip_proxy, sip_transport (udp, tcp, tls),\n"
+        "sip_gateway, and sip_play_file and sip_record_file for WAV files in place of the sound devices;\n"
+        "allow (application names that may attach, default Orvi). ORVI_XMPP_JID, ORVI_XMPP_PASSWORD\n"
+        "and ORVI_SIP_PASSWORD override the file.\n"
         "Prints \"ready\" once it owns com.Skype.API."));
     parser.addHelpOption();
     const QCommandLineOption configOption(QStringLiteral("config"),
-                                          QStringLiteral("The config file (default $ORVI_XMPP_CONFIG, else "
-                                                         "$XDG_CONFIG_HOME/orvi-xmppbridge/bridge.conf)."),
+                                          QStringLiteral("The config file (default $ORVI_BRIDGE_CONFIG, else "
+                                                         "$XDG_CONFIG_HOME/orvi-bridge/bridge.conf)."),
                                           QStringLiteral("file"));
     parser.addOption(configOption);
     parser.process(app);
 
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString path = BridgeConfig::PathFor(parser.value(configOption), environment);
-    const bool named = parser.isSet(configOption) || environment.contains(QStringLiteral("ORVI_XMPP_CONFIG"));
+    bool named = parser.isSet(configOption);
+    for (const char *variable : BridgeConfig::ConfigVariables)
+        named = named || environment.contains(QLatin1String(variable));
     const TBridgeConfigResult config = BridgeConfig::Read(path, named, environment);
     if (!config.Error.isEmpty()) return Fail(config.Error);
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return Fail(QStringLiteral("no session bus: %1").arg(bus.lastError().message()));
-    TStropheLink link(config.Config.Account);
     const TSipAccount &sip = config.Config.Sip;
     std::unique_ptr<TCallLink> callLink;
     std::unique_ptr<TBridgeCalls> calls;
@@ -68,7 +80,15 @@ int main(int argc, char *argv[]) {
 #else
     if (!sip.Address.isEmpty()) return Fail(QStringLiteral("this build has no calls: leave out sip_address"));
 #endif
-    TBridgeCommands commands(link, calls.get());
+    // Without an XMPP account the user is reachable by calls alone.
+    std::unique_ptr<TStropheLink> xmpp;
+    std::unique_ptr<TNoChatLink> noChat;
+    if (!config.Config.Account.Jid.isEmpty())
+        xmpp = std::make_unique<TStropheLink>(config.Config.Account);
+    else
+        noChat = std::make_unique<TNoChatLink>(*callLink);
+    TXmppLink &chat = xmpp ? static_cast<TXmppLink &>(*xmpp) : *noChat;
+    TBridgeCommands commands(chat, calls.get());
     TBridgeSkypeApi api(commands, config.Config.Allowed, bus);
     if (!api.Start())
         return Fail(
@@ -76,8 +96,8 @@ int main(int argc, char *argv[]) {
                            "this bus?"));
     std::printf("ready\n");
     std::fflush(stdout);
-    std::fprintf(stderr, "orvi-xmppbridge: %s is Skype user %s\n", qPrintable(config.Config.Account.Jid),
-                 qPrintable(commands.OwnName()));
-    link.Start();
+    const QString account = xmpp ? config.Config.Account.Jid : sip.Address;
+    std::fprintf(stderr, "%s: %s is Skype user %s\n", Name, qPrintable(account), qPrintable(commands.OwnName()));
+    if (xmpp) xmpp->Start();
     return app.exec();
 }

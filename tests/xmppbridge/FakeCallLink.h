@@ -14,7 +14,7 @@ public:
         : TCallLink(parent), Own(own) {}
 
     QString OwnAddress() const override { return Own; }
-    bool IsRegistered() const override { return true; }
+    bool IsRegistered() const override { return Registered; }
     int Place(const QString &address) override {
         Placed.append(address);
         return Refusing ? 0 : NextId++;
@@ -33,6 +33,10 @@ public:
         return true;
     }
 
+    void Register(bool registered) {
+        Registered = registered;
+        Q_EMIT RegistrationChanged(registered);
+    }
     int Arrive(const QString &from, const QString &displayName = {}) {
         const int id = NextId++;
         Q_EMIT CallArrived(id, from, displayName);
@@ -40,6 +44,7 @@ public:
     }
 
     QString Own;
+    bool Registered = true;
     bool Refusing = false;
     int NextId = 100;
     QStringList Placed;

@@ -1,7 +1,8 @@
 // The bridge program end to end on a session bus of its own: its config names a SIP account on a
 // private Kamailio (and an XMPP server that is not there, so chat stays offline), a client attaches
 // over D-Bus as Orvi does, a test phone calls the user, the client answers through the API, the
-// caller's tone is what the bridge's side records, and the caller's hang-up ends the call.
+// caller's tone is what the bridge's side records, and the caller's hang-up ends the call. Then the
+// same with a SIP account alone: the user is online while registered, calls out, and chat fails.
 
 #include "KamailioProcess.h"
 #include "LinphoneLink.h"
@@ -57,19 +58,41 @@ private:
 
     QString File(const QString &name) const { return Files.filePath(name); }
 
-    bool WriteConfig() {
+    // The SIP account on the private server, with files for sound; with an XMPP account if asked.
+    bool WriteConfig(bool withXmpp) {
         QFile file(File("bridge.conf"));
-        if (!file.open(QIODevice::WriteOnly)) return false;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
         QUdpSocket unused; // a port nobody listens on: the XMPP side stays offline
         unused.bind(QHostAddress::LocalHost, 0);
-        file.write(QStringLiteral("jid=alice@127.0.0.1\npassword=xmpp\nhost=127.0.0.1\nport=%1\ntls=off\n"
-                                  "allow=Orvi\n"
-                                  "sip_address=sip:alice@127.0.0.1\nsip_password=alice-secret\nsip_proxy=%2\n"
-                                  "sip_gateway=%2\nsip_play_file=%3\nsip_record_file=%4\n")
-                       .arg(unused.localPort())
+        if (withXmpp)
+            file.write(QStringLiteral("jid=alice@127.0.0.1\npassword=xmpp\nhost=127.0.0.1\nport=%1\ntls=off\n")
+                           .arg(unused.localPort())
+                           .toUtf8());
+        file.write(QStringLiteral("allow=Orvi\n"
+                                  "sip_address=sip:alice@127.0.0.1\nsip_password=alice-secret\nsip_proxy=%1\n"
+                                  "sip_gateway=%1\nsip_play_file=%2\nsip_record_file=%3\n")
                        .arg(Server.Host(), File("alice.wav"), File("alice-heard.wav"))
                        .toUtf8());
         return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    bool StartBridge(bool withXmpp) {
+        if (!WriteConfig(withXmpp)) return false;
+        Bridge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Bridge.start(QStringLiteral(ORVI_BRIDGE_PROGRAM), {"--config", File("bridge.conf")});
+        return Bridge.waitForStarted(WaitMs) && Bridge.waitForReadyRead(WaitMs) &&
+               Bridge.readLine().trimmed() == "ready";
+    }
+
+    // A phone of the test's own on the server.
+    std::unique_ptr<TLinphoneLink> Phone(const QString &address, const QString &password, const QString &name) {
+        TSipAccount account;
+        account.Address = address;
+        account.Password = password;
+        account.Proxy = Server.Host();
+        account.PlayFile = File(name + ".wav");
+        account.RecordFile = File(name + "-heard.wav");
+        return std::make_unique<TLinphoneLink>(account);
     }
 
 private Q_SLOTS:
@@ -78,29 +101,19 @@ private Q_SLOTS:
         QVERIFY(ToneFiles::WriteTone(File("alice.wav"), 1000, 30));
         QVERIFY(ToneFiles::WriteTone(File("bob.wav"), 440, 30));
         QVERIFY2(Server.Start({"alice:alice-secret", "bob:bob-secret"}), Server.Log().constData());
-        QVERIFY(WriteConfig());
-        Bridge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        Bridge.start(QStringLiteral(ORVI_BRIDGE_PROGRAM), {"--config", File("bridge.conf")});
-        QVERIFY(Bridge.waitForStarted(WaitMs));
-        QVERIFY(Bridge.waitForReadyRead(WaitMs));
-        QCOMPARE(Bridge.readLine().trimmed(), "ready");
     }
-    void cleanupTestCase() {
+    void cleanup() {
         Bridge.terminate();
         if (!Bridge.waitForFinished(20000)) Bridge.kill();
     }
 
     void callAnsweredThroughTheApi() {
+        QVERIFY(StartBridge(true));
         TClient client;
         QCOMPARE(client.Invoke("NAME Orvi"), "OK");
         QCOMPARE(client.Invoke("PROTOCOL 8"), "PROTOCOL 8");
-        TSipAccount account;
-        account.Address = QStringLiteral("\"Bob Smith\" <sip:bob@127.0.0.1>");
-        account.Password = QStringLiteral("bob-secret");
-        account.Proxy = Server.Host();
-        account.PlayFile = File("bob.wav");
-        account.RecordFile = File("bob-heard.wav");
-        TLinphoneLink bob(account);
+        const auto phone = Phone("\"Bob Smith\" <sip:bob@127.0.0.1>", "bob-secret", "bob");
+        TLinphoneLink &bob = *phone;
         bool answered = false, ended = false;
         int failedCode = 0;
         connect(&bob, &TCallLink::CallAnswered, this, [&] { answered = true; });
@@ -141,6 +154,34 @@ private Q_SLOTS:
             tone > 20 * ToneFiles::Power(heard, 1000) && tone > 20 * ToneFiles::Power(heard, 700) &&
                 tone > 1e4,
             qPrintable(QStringLiteral("440 Hz %1, 1000 Hz %2").arg(tone).arg(ToneFiles::Power(heard, 1000))));
+    }
+
+    void sipAccountAlone() {
+        QVERIFY(StartBridge(false));
+        TClient client;
+        QCOMPARE(client.Invoke("NAME Orvi"), "OK");
+        QCOMPARE(client.Invoke("PROTOCOL 8"), "PROTOCOL 8");
+        QCOMPARE(client.Invoke("GET CURRENTUSERHANDLE"), "CURRENTUSERHANDLE alice");
+        // Online once registered: the account's only connection.
+        QTRY_COMPARE_WITH_TIMEOUT(client.Invoke("GET CONNSTATUS"), "CONNSTATUS ONLINE", WaitMs);
+        QCOMPARE(client.Invoke("GET USERSTATUS"), "USERSTATUS ONLINE");
+        QCOMPARE(client.Invoke("MESSAGE bob hello"), "CHATMESSAGE 1 STATUS SENDING");
+        QTRY_VERIFY_WITH_TIMEOUT(client.Heard.contains("CHATMESSAGE 1 STATUS FAILED"), WaitMs);
+
+        const auto bob = Phone("sip:bob@127.0.0.1", "bob-secret", "bob");
+        int ringing = 0;
+        bool ended = false;
+        connect(bob.get(), &TCallLink::CallArrived, this, [&](int id) { ringing = id; });
+        connect(bob.get(), &TCallLink::CallEnded, this, [&] { ended = true; });
+        bob->Start();
+        QTRY_VERIFY_WITH_TIMEOUT(bob->IsRegistered(), WaitMs);
+        QCOMPARE(client.Invoke("CALL bob"), "CALL 12 STATUS UNPLACED");
+        QTRY_VERIFY_WITH_TIMEOUT(ringing, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(client.Heard.contains("CALL 12 STATUS RINGING"), WaitMs);
+        QVERIFY(bob->Answer(ringing));
+        QTRY_VERIFY_WITH_TIMEOUT(client.Heard.contains("CALL 12 STATUS INPROGRESS"), WaitMs);
+        QCOMPARE(client.Invoke("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS FINISHED");
+        QTRY_VERIFY_WITH_TIMEOUT(ended, WaitMs);
     }
 };
 

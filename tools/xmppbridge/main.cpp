@@ -97,7 +97,8 @@ int main(int argc, char *argv[]) {
     std::printf("ready\n");
     std::fflush(stdout);
     const QString account = xmpp ? config.Config.Account.Jid : sip.Address;
-    std::fprintf(stderr, "%s: %s is Skype user %s\n", Name, qPrintable(account), qPrintable(commands.OwnName()));
+    std::fprintf(stderr, "%s: %s is Skype user %s\n", Name, qPrintable(account),
+                 qPrintable(commands.OwnName()));
     if (xmpp) xmpp->Start();
     return app.exec();
 }

@@ -2,7 +2,9 @@
 // A private Kamailio SIP server for the length of a test: its own config in a temporary folder, on a
 // loopback UDP port, with a registrar (locations in memory), digest authentication against the
 // test's accounts, and a route that hands every "+" number to the account "gateway", which stands in
-// for a phone gateway. Nothing of the machine's own Kamailio service is used or touched.
+// for a phone gateway. Every new INVITE is logged with the time it reached the server ("INVITE at
+// <seconds since the epoch> call <Call-ID> from <user> to <user>"), and each 200 answer with its SDP
+// ("ANSWER <Call-ID> <body>"). Nothing of the machine's own Kamailio service is used or touched.
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +45,10 @@ public:
         return false;
     }
 
+    // Codecs (SDP names, comma-separated) the server leaves in every offer, as a provider may; set
+    // before Start. Empty: all that the phones offer.
+    QString KeptCodecs;
+
     quint16 Port() const { return port; }
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
     QByteArray Log() { return process.readAll(); }
@@ -66,7 +72,8 @@ private:
                              .arg(user.section(u':', 0, 0), user.section(u':', 1));
         QFile file(dir.filePath("kamailio.cfg"));
         if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write(QString::fromUtf8(R"cfg(#!KAMAILIO
+        file.write(
+            QString::fromUtf8(R"cfg(#!KAMAILIO
 debug=2
 log_stderror=yes
 children=2
@@ -91,11 +98,14 @@ loadmodule "textops.so"
 loadmodule "siputils.so"
 loadmodule "xlog.so"
 loadmodule "auth.so"
+%3
 modparam("usrloc", "db_mode", 0)
 modparam("registrar", "gruu_enabled", 0)
 
 request_route {
   if (!mf_process_maxfwd_header("10")) { sl_send_reply("483", "Too Many Hops"); exit; }
+  if (is_method("INVITE") && !has_totag()) xlog("L_NOTICE", "INVITE at $TV(Sn) call $ci from $fU to $rU\n");
+%4
   if (is_method("OPTIONS|SUBSCRIBE|PUBLISH|MESSAGE|NOTIFY")) { sl_send_reply("405", "Not Here"); exit; }
   if (has_totag()) {
     loose_route();
@@ -123,10 +133,18 @@ request_route {
   if (!lookup("location")) { sl_send_reply("480", "Temporarily Unavailable"); exit; }
   t_relay();
 }
+# The codecs a call settled on: each answer's SDP.
+onreply_route { if ($rs == 200 && has_body("application/sdp")) xlog("L_NOTICE", "ANSWER $ci $rb\n"); }
 )cfg")
-                       .arg(port)
-                       .arg(passwords)
-                       .toUtf8());
+                .arg(port)
+                .arg(passwords)
+                .arg(KeptCodecs.isEmpty() ? QString() : QStringLiteral("loadmodule \"sdpops.so\""))
+                .arg(KeptCodecs.isEmpty()
+                         ? QString()
+                         : QStringLiteral("  if (is_method(\"INVITE\") && has_body(\"application/sdp\")) "
+                                          "sdp_keep_codecs_by_name(\"%1\");")
+                               .arg(KeptCodecs))
+                .toUtf8());
         return true;
     }
 

@@ -4,12 +4,11 @@
 // caller's tone is what the bridge's side records, and the caller's hang-up ends the call. Then the
 // same with a SIP account alone: the user is online while registered, calls out, and chat fails.
 
+#include "ApiClient.h"
 #include "KamailioProcess.h"
 #include "LinphoneLink.h"
 #include "ToneFiles.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QtTest>
 
@@ -17,35 +16,6 @@
 
 namespace {
 constexpr int WaitMs = 60000; // generous: CI shares two cores, and runs under the sanitizers
-
-// A client of the desktop API on its own bus connection: what it hears, and its commands.
-class TClient : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.Skype.API.Client")
-public:
-    TClient() : Bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "client")) {
-        Bus.registerObject("/com/Skype/Client", this, QDBusConnection::ExportAllSlots);
-    }
-    ~TClient() override {
-        Bus.unregisterObject("/com/Skype/Client");
-        QDBusConnection::disconnectFromBus("client");
-    }
-    QString Invoke(const QString &command) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall("com.Skype.API", "/com/Skype", "com.Skype.API", "Invoke");
-        call << command;
-        const QDBusMessage reply = Bus.call(call, QDBus::Block, 10000);
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString()
-                                                          : "D-Bus error: " + reply.errorMessage();
-    }
-    QStringList Heard;
-
-public Q_SLOTS:
-    Q_NOREPLY void Notify(const QString &text) { Heard.append(text); }
-
-private:
-    QDBusConnection Bus;
-};
 } // namespace
 
 class TestSipBridge : public QObject {
@@ -65,9 +35,10 @@ private:
         QUdpSocket unused; // a port nobody listens on: the XMPP side stays offline
         unused.bind(QHostAddress::LocalHost, 0);
         if (withXmpp)
-            file.write(QStringLiteral("jid=alice@127.0.0.1\npassword=xmpp\nhost=127.0.0.1\nport=%1\ntls=off\n")
-                           .arg(unused.localPort())
-                           .toUtf8());
+            file.write(
+                QStringLiteral("jid=alice@127.0.0.1\npassword=xmpp\nhost=127.0.0.1\nport=%1\ntls=off\n")
+                    .arg(unused.localPort())
+                    .toUtf8());
         file.write(QStringLiteral("allow=Orvi\n"
                                   "sip_address=sip:alice@127.0.0.1\nsip_password=alice-secret\nsip_proxy=%1\n"
                                   "sip_gateway=%1\nsip_play_file=%2\nsip_record_file=%3\n")
@@ -85,7 +56,8 @@ private:
     }
 
     // A phone of the test's own on the server.
-    std::unique_ptr<TLinphoneLink> Phone(const QString &address, const QString &password, const QString &name) {
+    std::unique_ptr<TLinphoneLink> Phone(const QString &address, const QString &password,
+                                         const QString &name) {
         TSipAccount account;
         account.Address = address;
         account.Password = password;
@@ -109,7 +81,7 @@ private Q_SLOTS:
 
     void callAnsweredThroughTheApi() {
         QVERIFY(StartBridge(true));
-        TClient client;
+        TApiClient client;
         QCOMPARE(client.Invoke("NAME Orvi"), "OK");
         QCOMPARE(client.Invoke("PROTOCOL 8"), "PROTOCOL 8");
         const auto phone = Phone("\"Bob Smith\" <sip:bob@127.0.0.1>", "bob-secret", "bob");
@@ -158,7 +130,7 @@ private Q_SLOTS:
 
     void sipAccountAlone() {
         QVERIFY(StartBridge(false));
-        TClient client;
+        TApiClient client;
         QCOMPARE(client.Invoke("NAME Orvi"), "OK");
         QCOMPARE(client.Invoke("PROTOCOL 8"), "PROTOCOL 8");
         QCOMPARE(client.Invoke("GET CURRENTUSERHANDLE"), "CURRENTUSERHANDLE alice");

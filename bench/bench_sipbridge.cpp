@@ -133,6 +133,9 @@ std::vector<double> InviteTimes(const QByteArray &log, const QString &from, cons
 struct TRound {
     int Incoming = 0;
     int Outgoing = 0;
+    double RingingAt = 0;  // the ringing notification reached the client
+    double WaitedS = 0;    // the client's waits for the bridge's replies before its CALL
+    double CallAt = 0;     // the CALL went out
     double ClientOwnS = 0; // between the ringing notification and the CALL, less its waits for replies
     double JoinAt = 0;
     double ConfAt = 0;
@@ -233,7 +236,10 @@ int main(int argc, char *argv[]) {
             invoke(QStringLiteral("SET CALL %1 STATUS INPROGRESS").arg(id));
             invoke(QStringLiteral("SET MUTE ON"));
             invoke(QStringLiteral("MESSAGE bob Your call is forwarded"));
-            round.ClientOwnS = Now() - ringingAt - waited;
+            round.RingingAt = ringingAt;
+            round.WaitedS = waited;
+            round.CallAt = Now();
+            round.ClientOwnS = round.CallAt - ringingAt - waited;
             const QString reply = client.Invoke(QStringLiteral("CALL ") + Target);
             round.Outgoing = status.match(reply).captured(1).toInt();
         } else if (match.hasMatch() && id == round.Outgoing &&
@@ -253,7 +259,7 @@ int main(int argc, char *argv[]) {
         }
     });
 
-    std::vector<double> totalMs, shareMs, clientMs, joinMs, hearMs;
+    std::vector<double> totalMs, shareMs, clientMs, joinMs, hearMs, toRingingMs, repliesMs, toInviteMs;
     double cpuPercent = -1, rssMb = -1, hwmMb = -1;
     for (int r = 0; r < rounds; ++r) {
         round = {};
@@ -272,6 +278,9 @@ int main(int argc, char *argv[]) {
         totalMs.push_back(total);
         clientMs.push_back(round.ClientOwnS * 1000);
         shareMs.push_back(total - round.ClientOwnS * 1000);
+        toRingingMs.push_back((round.RingingAt - in.back()) * 1000);
+        repliesMs.push_back(round.WaitedS * 1000);
+        toInviteMs.push_back((out.front() - round.CallAt) * 1000);
         joinMs.push_back((round.ConfAt - round.JoinAt) * 1000);
 
         const bool last = r == rounds - 1;
@@ -335,6 +344,11 @@ int main(int argc, char *argv[]) {
                 *std::max_element(totalMs.begin(), totalMs.end()));
     std::printf("  %-62s: %8.3f ms\n", "the client's own work between ringing and CALL", Median(clientMs));
     line("the bridge's share of the forwarding", Median(shareMs), "ms", ForwardTargetMs);
+    std::printf("  %-62s: %8.1f ms\n", "  of it: bob's INVITE to the ringing notification",
+                Median(toRingingMs));
+    std::printf("  %-62s: %8.1f ms\n", "  the bridge's replies to the client's 5 commands before CALL",
+                Median(repliesMs));
+    std::printf("  %-62s: %8.1f ms\n", "  the CALL to the bridge's INVITE at the server", Median(toInviteMs));
     line("JOIN_CONFERENCE to the host call's CONF_ID", Median(joinMs), "ms", JoinTargetMs);
     line("JOIN_CONFERENCE to both far ends hearing the other (estimate)", Median(hearMs), "ms", JoinTargetMs);
     line("the bridge's CPU over 10 s of a joined pair, % of one core", cpuPercent, "%", CpuTargetPercent);

@@ -65,6 +65,12 @@ private:
         return socket.bind(QHostAddress::LocalHost, 0) ? socket.localPort() : 0;
     }
 
+    QString KeepCodecsLine() const {
+        return QStringLiteral("  if (is_method(\"INVITE\") && has_body(\"application/sdp\")) "
+                              "sdp_keep_codecs_by_name(\"%1\");")
+            .arg(KeptCodecs);
+    }
+
     bool WriteConfig(const QStringList &users) {
         QString passwords;
         for (const QString &user : users)
@@ -72,8 +78,7 @@ private:
                              .arg(user.section(u':', 0, 0), user.section(u':', 1));
         QFile file(dir.filePath("kamailio.cfg"));
         if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write(
-            QString::fromUtf8(R"cfg(#!KAMAILIO
+        file.write(QString::fromUtf8(R"cfg(#!KAMAILIO
 debug=2
 log_stderror=yes
 children=2
@@ -136,15 +141,11 @@ request_route {
 # The codecs a call settled on: each answer's SDP.
 onreply_route { if ($rs == 200 && has_body("application/sdp")) xlog("L_NOTICE", "ANSWER $ci $rb\n"); }
 )cfg")
-                .arg(port)
-                .arg(passwords)
-                .arg(KeptCodecs.isEmpty() ? QString() : QStringLiteral("loadmodule \"sdpops.so\""))
-                .arg(KeptCodecs.isEmpty()
-                         ? QString()
-                         : QStringLiteral("  if (is_method(\"INVITE\") && has_body(\"application/sdp\")) "
-                                          "sdp_keep_codecs_by_name(\"%1\");")
-                               .arg(KeptCodecs))
-                .toUtf8());
+                       .arg(port)
+                       .arg(passwords)
+                       .arg(KeptCodecs.isEmpty() ? QString() : QStringLiteral("loadmodule \"sdpops.so\""))
+                       .arg(KeptCodecs.isEmpty() ? QString() : KeepCodecsLine())
+                       .toUtf8());
         return true;
     }
 

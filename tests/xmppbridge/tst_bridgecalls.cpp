@@ -252,6 +252,8 @@ private Q_SLOTS:
                                           << "ERROR 19 Invalid call id";
         QTest::newRow("gateway") << "GET PRIVILEGE SKYPEOUT"
                                  << "PRIVILEGE SKYPEOUT TRUE";
+        QTest::newRow("billed by the provider") << "GET PROFILE PSTN_BALANCE"
+                                                << "PROFILE PSTN_BALANCE PROVIDER";
     }
     void refusedCommands() {
         QFETCH(QString, command);

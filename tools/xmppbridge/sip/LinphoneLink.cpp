@@ -131,6 +131,13 @@ void TLinphoneLink::End(int id) {
         call->terminate();
 }
 
+void TLinphoneLink::Decline(int id, bool busy) {
+    const auto call = Calls.value(id);
+    if (!call || call->getState() != linphone::Call::State::IncomingReceived) return;
+    EndedHere.insert(id);
+    call->decline(busy ? linphone::Reason::Busy : linphone::Reason::Declined);
+}
+
 bool TLinphoneLink::Join(int id, int hostId) {
     const auto call = Calls.value(id);
     const auto host = Calls.value(hostId);

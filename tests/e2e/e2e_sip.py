@@ -318,7 +318,8 @@ def ring_notification(s, alice, kit):
     bob = bob_calls(alice, kit)
     rung = time.monotonic()
     check(gateway.event("incoming ") is not None, "the user's phone rings")
-    check(gateway.event("ended ") is not None, "the user's phone stops ringing")
+    stopped = gateway.event("ended ")
+    check(stopped is not None and stopped.endswith(" remote"), "the bridge stops the user's phone ringing")
     print(f"the user's phone rang for {time.monotonic() - rung:.1f} s (2 rings = 10 s)", flush=True)
     check(gateway.events.count("answered") == 0, "the user's phone is never answered")
     bob.send("hangup")
@@ -330,14 +331,21 @@ def ring_notification(s, alice, kit):
 
 def target_does_not_connect(s, alice, kit):
     """bob is told and let go; no leg is left up."""
-    cases = [("busy", "busy", LINE_BUSY, 5), ("decline", "declines", NO_ANSWER, 5),
-             ("never", "never answers", NO_ANSWER, 2), (None, "fails", FAILED, 5)]
-    for answer, what, told, rings in cases:
+    # The phone's answer (None: no phone behind the number), what the bridge says of the call to the
+    # number, what bob is told, and the rings Orvi waits for.
+    cases = [("busy", "busy", "BUSY", LINE_BUSY, 5), ("decline", "declines", "REFUSED", NO_ANSWER, 5),
+             ("never", "never answers", "CANCELLED", NO_ANSWER, 2), (None, "fails", "FAILED", FAILED, 5)]
+    for answer, what, status, told, rings in cases:
         check(alice.start_orvi(settings(forward_to=NUMBER, forward_rings=rings)), f"Orvi restarted: the number {what}")
         gateway = kit.phone("gateway", answer) if answer else None
         start = alice.client.mark()
         bob = bob_calls(alice, kit)
         check(bob.event("ended ") is not None, f"the number {what}: bob's call ends")
+        check(wait_for(lambda: any(n.endswith(" STATUS " + status) for n in alice.heard(start)), 20),
+              f"the number {what}: the call to it ends as {status}")
+        if gateway:
+            check(gateway.events.count("incoming") == 1 and gateway.events.count("answered") == 0,
+                  f"the number {what}: its phone rang once and was not answered")
         check(wait_for(lambda: told in alice.messages_to_caller(start), 20), f"the number {what}: bob is told")
         no_leg_left(s, alice, [bob] + ([gateway] if gateway else []), f"the number {what}")
         bob.quit()

@@ -131,7 +131,9 @@ private Q_SLOTS:
         Calls = std::make_unique<TBridgeCalls>(*Alice, Server->Host());
         Commands = std::make_unique<TBridgeCommands>(*Xmpp, Calls.get());
         connect(Commands.get(), &TBridgeCommands::Notification, this,
-                [this](const QString &text, TAudience) { Heard.append(text); });
+                [this](const QString &text, TAudience audience) {
+                    if (audience == TAudience::All) Heard.append(text); // what the commanding client hears
+                });
         Alice->Start();
         QFile::remove(File("bob-heard.wav"));
         QFile::remove(File("gateway-heard.wav"));

@@ -163,9 +163,16 @@ class Alice:
         self.client = None
         self.orvi = None
 
+    def stop_orvi(self):
+        exceptions = [line for line in self.log().splitlines() if "Exception" in line]
+        check(not exceptions, "alice's Orvi wrote no Exception line to its trace log")
+        for line in exceptions:
+            print(f"  {line}", flush=True)
+        stop_orvi(self.orvi, "alice's Orvi ends on SIGTERM")
+
     def start_orvi(self, text):
         if self.orvi:
-            stop_orvi(self.orvi, "alice's Orvi ends on SIGTERM")
+            self.stop_orvi()
         with open(os.path.join(self.side.home, "Settings.xml"), "w") as f:
             f.write(text)
         log = os.path.join(self.side.home, "Debug.log")
@@ -379,7 +386,7 @@ def run(s):
         forwarding_only_chosen(s, alice, kit)
         ring_notification(s, alice, kit)
         target_does_not_connect(s, alice, kit)
-        stop_orvi(alice.orvi, "alice's Orvi ends on SIGTERM")
+        alice.stop_orvi()
     finally:
         server.stop()
 

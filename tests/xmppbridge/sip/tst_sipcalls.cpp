@@ -214,6 +214,23 @@ private Q_SLOTS:
         QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS CANCELLED");
     }
 
+    // A call placed while another still rings here (the user's phone rung while a caller waits): the
+    // phone rings, and once it is stopped the waiting call can still be answered.
+    void callPlacedWhileAnotherRings() {
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("CALL +15551234567"), "CALL 13 STATUS UNPLACED");
+        QTRY_VERIFY_WITH_TIMEOUT(GatewayLog->LastArrived, CallMs);
+        QCOMPARE(Handle("SET CALL 13 STATUS FINISHED"), "CALL 13 STATUS CANCELLED");
+        QTRY_VERIFY_WITH_TIMEOUT(GatewayLog->Has("ended "), CallMs);
+        QCOMPARE(Handle("GET CALL 12 STATUS"), "CALL 12 STATUS RINGING");
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        Bob->End(bobCall);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+    }
+
     // Bob's call forwarded to a phone number: the user answers it, calls the number and joins the two;
     // bob and the phone hear each other and not the user's microphone, and bob's hang-up ends both.
     void forwardedPairHearEachOther() {

@@ -408,9 +408,12 @@ void TestCallTracker::phoneCallsWithCreditOrProvider_data() {
     QTest::newRow("credit") << false << true << QByteArray("207") << true << QStringLiteral("2.07");
     QTest::newRow("no credit") << false << true << QByteArray("0") << false << QStringLiteral("0.00");
     QTest::newRow("billed by the provider") << false << true << QByteArray("PROVIDER") << true << provider;
-    QTest::newRow("ringing, billed by the provider") << true << true << QByteArray("PROVIDER") << true << provider;
-    QTest::newRow("provider without the privilege") << false << false << QByteArray("PROVIDER") << false << QString();
-    QTest::newRow("provider in other letters") << false << true << QByteArray("provider") << false << QString();
+    QTest::newRow("ringing, billed by the provider")
+        << true << true << QByteArray("PROVIDER") << true << provider;
+    QTest::newRow("provider without the privilege")
+        << false << false << QByteArray("PROVIDER") << false << QString();
+    QTest::newRow("provider in other letters")
+        << false << true << QByteArray("provider") << false << QString();
     QTest::newRow("another word") << true << true << QByteArray("UNLIMITED") << false << QString();
 }
 

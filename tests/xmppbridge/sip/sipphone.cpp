@@ -58,7 +58,8 @@ int Server(QCoreApplication &app, const QStringList &users) {
         return 1;
     }
     Say(QStringLiteral("ready ") + server.Host());
-    ReadLines(&app, [](const QString &) {}, [&app] { app.quit(); });
+    ReadLines(
+        &app, [](const QString &) {}, [&app] { app.quit(); });
     return app.exec();
 }
 
@@ -67,7 +68,8 @@ int Power(const QStringList &args) {
     const ToneFiles::TRecording whole = ToneFiles::Read(args[0]);
     const int tail = args[1].toInt();
     const ToneFiles::TRecording recording = tail > 0 ? ToneFiles::Tail(whole, tail) : whole;
-    Say(QStringLiteral("seconds %1").arg(recording.Rate ? double(recording.Samples.size()) / recording.Rate : 0));
+    Say(QStringLiteral("seconds %1")
+            .arg(recording.Rate ? double(recording.Samples.size()) / recording.Rate : 0));
     for (const QString &hertz : args.mid(2))
         Say(QStringLiteral("%1 %2").arg(hertz).arg(ToneFiles::Power(recording, hertz.toDouble()), 0, 'g', 6));
     return 0;
@@ -85,8 +87,9 @@ int Phone(QCoreApplication &app, const QStringList &args) {
     TLinphoneLink link(account);
     QSet<int> calls;
 
-    QObject::connect(&link, &TCallLink::RegistrationChanged, &app,
-                     [](bool on) { Say(on ? QStringLiteral("registered") : QStringLiteral("unregistered")); });
+    QObject::connect(&link, &TCallLink::RegistrationChanged, &app, [](bool on) {
+        Say(on ? QStringLiteral("registered") : QStringLiteral("unregistered"));
+    });
     QObject::connect(&link, &TCallLink::CallArrived, &app, [&](int id, const QString &from) {
         calls.insert(id);
         Say(QStringLiteral("incoming %1 %2").arg(id).arg(from));
@@ -115,7 +118,8 @@ int Phone(QCoreApplication &app, const QStringList &args) {
                 if (id) calls.insert(id);
                 Say(id ? QStringLiteral("placed %1").arg(id) : QStringLiteral("error not placed"));
             } else if (line == QLatin1String("hangup")) {
-                for (const int id : QSet<int>(calls)) link.End(id);
+                for (const int id : QSet<int>(calls))
+                    link.End(id);
             } else if (line == QLatin1String("quit")) {
                 app.quit();
             }

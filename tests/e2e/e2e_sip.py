@@ -201,7 +201,7 @@ class Alice:
         return [n for _, n in self.client.heard[start:]]
 
 
-def no_leg_left(s, alice, phones, what):
+def no_leg_left(alice, phones, what):
     for phone in phones:
         placed_or_taken = phone.events.count("incoming") + phone.events.count("placed")
         check(wait_for(lambda: phone.events.count("ended") == placed_or_taken, WAIT),
@@ -235,7 +235,7 @@ def forwarded_pair(s, alice, kit, target, what, told=True):
     check(target.event("incoming ") is not None, f"{what}: the target's phone rings")
     check(target.event("answered ") is not None, f"{what}: the target answers")
     check(bob.event("answered ") is not None, f"{what}: alice's side answered bob")
-    joined = wait_for(lambda: any(" JOIN_CONFERENCE " in n or " CONF_ID " in n for n in alice.heard(start)), WAIT)
+    joined = wait_for(lambda: any(" CONF_ID " in n for n in alice.heard(start)), WAIT)
     check(joined, f"{what}: the two calls are joined")
     check(wait_for(lambda: (s.presence_status("alice") or {}).get("code") == ONCALL, 30),
           f"{what}: the web shows alice on a call")
@@ -252,12 +252,13 @@ def hear_each_other(bob, target, what):
 
 
 def forwarding_to_a_number(s, alice, kit):
-    check(alice.start_orvi(settings(forward_to=NUMBER)), "Orvi attached and learned that the provider bills phone calls")
+    check(alice.start_orvi(settings(forward_to=NUMBER)),
+          "Orvi attached and learned that the provider bills phone calls")
     gateway = kit.phone("gateway")
     bob = forwarded_pair(s, alice, kit, gateway, "to a number")
     bob.send("hangup")
     check(gateway.event("ended ") is not None, "bob hangs up: the gateway's leg ends too")
-    no_leg_left(s, alice, [bob, gateway], "bob hung up")
+    no_leg_left(alice, [bob, gateway], "bob hung up")
     check(wait_for(lambda: (s.presence_status("alice") or {}).get("code") == ONLINE, 30),
           "after the call the web shows alice's own status again")
     bob.quit()
@@ -269,7 +270,7 @@ def forwarding_to_a_number(s, alice, kit):
     bob = forwarded_pair(s, alice, kit, gateway, "to a number again", told=False)
     gateway.send("hangup")
     check(bob.event("ended ") is not None, "the number hangs up: bob's leg ends too")
-    no_leg_left(s, alice, [bob, gateway], "the number hung up")
+    no_leg_left(alice, [bob, gateway], "the number hung up")
     bob.quit()
     gateway.quit()
 
@@ -280,7 +281,7 @@ def forwarding_to_a_number(s, alice, kit):
     check(gateway.event("answered ") is not None, "join pending: the number answered")
     bob.send("hangup")
     check(gateway.event("ended ") is not None, "bob hangs up before the join: the number's leg ends")
-    no_leg_left(s, alice, [bob, gateway], "bob hung up before the join")
+    no_leg_left(alice, [bob, gateway], "bob hung up before the join")
     time.sleep(4)  # past the join's wait
     check(not any(" JOIN_CONFERENCE " in n for n in alice.heard(start)), "nothing is joined after bob left")
     bob.quit()
@@ -289,11 +290,11 @@ def forwarding_to_a_number(s, alice, kit):
 
 def forwarding_to_a_user(s, alice, kit):
     check(alice.start_orvi(settings(forward_to="carol", to_phone=False)), "Orvi restarted to forward to carol")
-    carol = kit.phone("carol")
+    carol = kit.phone("carol", "2")  # lets it ring a while
     bob = forwarded_pair(s, alice, kit, carol, "to carol")
     carol.send("hangup")
     check(bob.event("ended ") is not None, "carol hangs up: bob's leg ends too")
-    no_leg_left(s, alice, [bob, carol], "carol hung up")
+    no_leg_left(alice, [bob, carol], "carol hung up")
     bob.quit()
     carol.quit()
     hear_each_other(bob, carol, "to carol")
@@ -311,10 +312,10 @@ def forwarding_only_chosen(s, alice, kit):
     check(gateway.events.count("incoming") == 0, "carol is not a chosen contact: nothing is forwarded")
     check(carol.events.count("answered") == 0, "carol's call is not answered")
     carol.send("hangup")
-    no_leg_left(s, alice, [carol, gateway], "carol gave up")
+    no_leg_left(alice, [carol, gateway], "carol gave up")
     bob = forwarded_pair(s, alice, kit, gateway, "the chosen bob")
     bob.send("hangup")
-    no_leg_left(s, alice, [bob, gateway], "bob hung up")
+    no_leg_left(alice, [bob, gateway], "bob hung up")
     for phone in (bob, carol, gateway):
         phone.quit()
 
@@ -330,7 +331,7 @@ def ring_notification(s, alice, kit):
     print(f"the user's phone rang for {time.monotonic() - rung:.1f} s (2 rings = 10 s)", flush=True)
     check(gateway.events.count("answered") == 0, "the user's phone is never answered")
     bob.send("hangup")
-    no_leg_left(s, alice, [bob, gateway], "the ring notification")
+    no_leg_left(alice, [bob, gateway], "the ring notification")
     check(gateway.events.count("incoming") == 1, "exactly one call to the user's phone")
     bob.quit()
     gateway.quit()
@@ -354,7 +355,7 @@ def target_does_not_connect(s, alice, kit):
             check(gateway.events.count("incoming") == 1 and gateway.events.count("answered") == 0,
                   f"the number {what}: its phone rang once and was not answered")
         check(wait_for(lambda: told in alice.messages_to_caller(start), 20), f"the number {what}: bob is told")
-        no_leg_left(s, alice, [bob] + ([gateway] if gateway else []), f"the number {what}")
+        no_leg_left(alice, [bob] + ([gateway] if gateway else []), f"the number {what}")
         bob.quit()
         if gateway:
             # Away for good: the next case finds no phone behind the number.

@@ -55,12 +55,18 @@ class Lines:
 
     def __init__(self, stream):
         self.lines = []
+        self.times = []  # when each line came, appended before it
         self.since = 0  # where the lines that count begin
         threading.Thread(target=self._read, args=(stream,), daemon=True).start()
 
     def _read(self, stream):
         for line in stream:
+            self.times.append(time.monotonic())
             self.lines.append(line.strip())
+
+    def time_of(self, prefix):
+        """When the first counted line with this prefix came."""
+        return next((t for t, line in zip(self.times[self.since:], self.counted()) if line.startswith(prefix)), None)
 
     def counted(self):
         return self.lines[self.since:]
@@ -235,8 +241,12 @@ def forwarded_pair(s, alice, kit, target, what, told=True):
     check(target.event("incoming ") is not None, f"{what}: the target's phone rings")
     check(target.event("answered ") is not None, f"{what}: the target answers")
     check(bob.event("answered ") is not None, f"{what}: alice's side answered bob")
-    joined = wait_for(lambda: any(" CONF_ID " in n for n in alice.heard(start)), WAIT)
-    check(joined, f"{what}: the two calls are joined")
+    joined = alice.client.await_heard(lambda n: " CONF_ID " in n, WAIT, start)
+    if check(joined, f"{what}: the two calls are joined"):
+        rang, answered = bob.events.time_of("ringing "), target.events.time_of("answered ")
+        print(f"{what}: bob's call ringing at alice's to the target's phone ringing: "
+              f"{target.events.time_of('incoming ') - rang:.3f} s; the target's answer to the conference: "
+              f"{joined[0] - answered:.3f} s (Orvi waits 3 s)", flush=True)
     check(wait_for(lambda: (s.presence_status("alice") or {}).get("code") == ONCALL, 30),
           f"{what}: the web shows alice on a call")
     if told:

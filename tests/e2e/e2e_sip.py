@@ -186,7 +186,7 @@ class Alice:
             os.remove(log)
         self.side.start_orvi()
         self.orvi = self.side.orvi
-        return wait_for(lambda: "PSTN_BALANCEdata: PROVIDER" in self.side.log(), 40)
+        return wait_for(lambda: "PSTN_BALANCEdata: PROVIDER" in self.side.log(), WAIT)
 
     def log(self):
         return self.side.log()

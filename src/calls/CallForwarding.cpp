@@ -18,6 +18,8 @@
 namespace {
 constexpr char PurchasePath[] = "/skypeout.html";
 constexpr char DownloadPath[] = "/getskype.html";
+// The balance of a client whose phone calls are billed by its SIP provider.
+constexpr char ProviderBalance[] = "PROVIDER";
 
 } // namespace
 
@@ -251,22 +253,31 @@ void TCallForwarding::tmrMuteStuffTimer() {
 
 void TCallForwarding::SkypeControl1PrivilegeInfo(TSkypePrivilege privilege, bool granted) {
     if (privilege != spSkypeOut) return;
+    skypeOutGranted = granted;
     if (granted) {
         skype.GetProfile(spfPSTNBalance);
         skype.GetProfile(spfPSTNBalanceCurrency);
         return;
     }
     state.SkypeOutAvailable = false;
+    billedByProvider = false;
     if (RefreshWindow) RefreshWindow();
 }
 
 void TCallForwarding::SkypeControl1ProfileInfo(TSkypeProfile profile, const QByteArray &value) {
     if (profile == spfPSTNBalanceCurrency) {
         currency = QString::fromUtf8(value).trimmed();
+    } else if (value.trimmed() == ProviderBalance) {
+        // Only with the privilege: the word alone is no proof of a way to phones.
+        if (!skypeOutGranted) return;
+        state.SkypeOutAvailable = true;
+        state.SkypeOutBalanceText.clear();
+        billedByProvider = true;
     } else {
         bool ok = false;
         const qint64 hundredths = value.trimmed().toLongLong(&ok);
         if (!ok || hundredths < 0) return;
+        billedByProvider = false;
         state.SkypeOutAvailable = hundredths > 0;
         state.SkypeOutBalanceText =
             QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
@@ -275,6 +286,7 @@ void TCallForwarding::SkypeControl1ProfileInfo(TSkypeProfile profile, const QByt
 }
 
 QString TCallForwarding::BalanceCaption() const {
+    if (billedByProvider) return QStringLiteral("billed by your phone provider");
     if (state.SkypeOutBalanceText.isEmpty()) return {};
     return currency.isEmpty() ? state.SkypeOutBalanceText
                               : state.SkypeOutBalanceText + QLatin1Char(' ') + currency;

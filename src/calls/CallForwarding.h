@@ -79,7 +79,9 @@ public:
     // SkypeOut: the privilege asks for the balance; the balance and its currency come from Skype.
     void SkypeControl1PrivilegeInfo(TSkypePrivilege privilege, bool granted);
     void SkypeControl1ProfileInfo(TSkypeProfile profile, const QByteArray &value);
-    // "2.07 EUR"; "0.00" and the currency with no credit; empty until Skype reported a balance.
+    // "2.07 EUR"; "0.00" and the currency with no credit; empty until Skype reported a balance. A
+    // client whose phone calls go through a SIP provider answers the word PROVIDER in place of a
+    // balance: phone calls work, and the caption says who bills them.
     QString BalanceCaption() const;
 
     // Clicks of the Call Forwarding page.
@@ -128,6 +130,8 @@ private:
     TpvlUrl &launcher;
     TTimers timers;
     QString currency;
+    bool skypeOutGranted = false;
+    bool billedByProvider = false;
 };
 
 // A number asked for with an input box and stored when it differs: normalised, or refused with a

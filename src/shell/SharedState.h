@@ -16,7 +16,7 @@ struct TSharedState {
     bool OnCall = false;
     // The last finished web request (presence update or version check) failed.
     bool ServerUnreachable = false;
-    // Skype reported a positive SkypeOut balance during this run.
+    // Skype reported a positive SkypeOut balance during this run, or that a provider bills phone calls.
     bool SkypeOutAvailable = false;
     // The last positive SkypeOut balance as shown, for example "2.07"; empty until one arrives.
     QString SkypeOutBalanceText;

@@ -83,6 +83,11 @@ void TestCallsWindow::balanceLabelFollowsSkype() {
     fixture.Notify("PROFILE PSTN_BALANCE 0");
     QCOMPARE(fixture.form->ElTabCallForwarding->lblSkypeOutBalance->Caption(), QStringLiteral("0.00 USD"));
     QVERIFY(!fixture.form->State().SkypeOutAvailable);
+    // A client whose provider bills phone calls: no sum, no currency.
+    fixture.Notify("PROFILE PSTN_BALANCE PROVIDER");
+    QCOMPARE(fixture.form->ElTabCallForwarding->lblSkypeOutBalance->Caption(),
+             QStringLiteral("billed by your phone provider"));
+    QVERIFY(fixture.form->State().SkypeOutAvailable);
 }
 
 void TestCallsWindow::forwardedCallThroughTheWindow() {

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void userMuteIsLeftAlone();
     void balanceFollowsSkype_data();
     void balanceFollowsSkype();
+    void phoneCallsWithCreditOrProvider_data();
+    void phoneCallsWithCreditOrProvider();
     void phoneNumbersAreNormalised_data();
     void phoneNumbersAreNormalised();
 
@@ -394,6 +396,47 @@ void TestCallTracker::balanceFollowsSkype() {
     QCOMPARE(f.forwarding.BalanceCaption(), caption);
     f.Notify("PRIVILEGE SKYPEOUT FALSE");
     QVERIFY(!f.state.SkypeOutAvailable);
+}
+
+void TestCallTracker::phoneCallsWithCreditOrProvider_data() {
+    QTest::addColumn<bool>("ringInstead"); // the ring notification, not forwarding
+    QTest::addColumn<bool>("granted");
+    QTest::addColumn<QByteArray>("balance");
+    QTest::addColumn<bool>("phoneCalled");
+    QTest::addColumn<QString>("caption");
+    const QString provider = QStringLiteral("billed by your phone provider");
+    QTest::newRow("credit") << false << true << QByteArray("207") << true << QStringLiteral("2.07");
+    QTest::newRow("no credit") << false << true << QByteArray("0") << false << QStringLiteral("0.00");
+    QTest::newRow("billed by the provider") << false << true << QByteArray("PROVIDER") << true << provider;
+    QTest::newRow("ringing, billed by the provider")
+        << true << true << QByteArray("PROVIDER") << true << provider;
+    QTest::newRow("provider without the privilege")
+        << false << false << QByteArray("PROVIDER") << false << QString();
+    QTest::newRow("provider in other letters")
+        << false << true << QByteArray("provider") << false << QString();
+    QTest::newRow("another word") << true << true << QByteArray("UNLIMITED") << false << QString();
+}
+
+// Phone features work with credit, or with a client that says its provider bills phone calls; the
+// label never shows a balance that was not reported.
+void TestCallTracker::phoneCallsWithCreditOrProvider() {
+    QFETCH(bool, ringInstead);
+    QFETCH(bool, granted);
+    QFETCH(QByteArray, balance);
+    QFETCH(bool, phoneCalled);
+    QFETCH(QString, caption);
+    TCallsFixture f;
+    if (ringInstead)
+        f.RingPhone(QString::fromLatin1(TCallsFixture::Phone), 2);
+    else
+        f.ForwardTo(QString::fromLatin1(TCallsFixture::Phone));
+    f.state.SkypeOutAvailable = false; // only what the client reports below counts
+    f.Notify(granted ? "PRIVILEGE SKYPEOUT TRUE" : "PRIVILEGE SKYPEOUT FALSE");
+    f.Notify("PROFILE PSTN_BALANCE " + balance);
+    QCOMPARE(f.forwarding.BalanceCaption(), caption);
+    QCOMPARE(f.state.SkypeOutAvailable, phoneCalled);
+    f.Ring("bob");
+    QCOMPARE(f.Count(QByteArray("CALL ") + TCallsFixture::Phone), phoneCalled ? 1 : 0);
 }
 
 void TestCallTracker::phoneNumbersAreNormalised_data() {

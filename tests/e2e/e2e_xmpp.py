@@ -80,10 +80,10 @@ class SkypeClient:
 class Side:
     """One user's machine: a session bus, the bridge for the account and Orvi."""
 
-    def __init__(self, s, user, settings, server, a11y_bus=None):
+    def __init__(self, s, user, settings, server, a11y_bus=None, bridge_config=""):
         """a11y_bus: the accessibility bus this Orvi reports to, so that a test can drive it (each
         bus of its own would otherwise start an accessibility bus of its own); None: Orvi is not
-        accessible."""
+        accessible. bridge_config: further lines of the bridge's config (its SIP account)."""
         self.s = s
         self.user = user
         root = os.path.join(s.tmp, user)
@@ -110,7 +110,7 @@ class Side:
         config = os.path.join(root, "bridge.conf")
         with open(os.open(config, os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
             f.write(f"jid={user}@{server.domain}\npassword=pw\nhost=127.0.0.1\nport={server.port}\n"
-                    "tls=off\nallow=Orvi,E2E\n")
+                    "tls=off\nallow=Orvi,E2E\n" + bridge_config)
         self.bridge = self.start([os.path.join(s.build, "tools/xmppbridge/orvi-bridge"), "--config", config],
                                  stdout=subprocess.PIPE, text=True)
         self.ready = self.bridge.stdout.readline().strip() == "ready"

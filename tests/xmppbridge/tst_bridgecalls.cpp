@@ -18,7 +18,8 @@ private:
     std::unique_ptr<TFakeCallLink> Link;
     std::unique_ptr<TBridgeCalls> Calls;
     std::unique_ptr<TBridgeCommands> Commands;
-    QStringList Heard;
+    QStringList Heard;  // by the client that sent the commands
+    QStringList Others; // by every other client
 
     QString Handle(const QString &command) { return Commands->Handle(command); }
     QStringList TakeHeard() { return std::exchange(Heard, {}); }
@@ -30,8 +31,12 @@ private Q_SLOTS:
         Calls = std::make_unique<TBridgeCalls>(*Link, QStringLiteral("gw.example.org"));
         Commands = std::make_unique<TBridgeCommands>(*Xmpp, Calls.get());
         connect(Commands.get(), &TBridgeCommands::Notification, this,
-                [this](const QString &text, TAudience) { Heard.append(text); });
+                [this](const QString &text, TAudience audience) {
+                    if (audience == TAudience::All) Heard.append(text);
+                    Others.append(text);
+                });
         Heard.clear();
+        Others.clear();
     }
     void cleanup() {
         Commands.reset();
@@ -178,6 +183,20 @@ private Q_SLOTS:
         QVERIFY(Link->Ended.isEmpty());
     }
 
+    // What one client changes, the others hear; the client itself has it in its replies.
+    void othersHearWhatOneClientChanged() {
+        Link->Arrive("sip:bob@example.org");
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QCOMPARE(Handle("CALL carol"), "CALL 13 STATUS UNPLACED");
+        QTRY_VERIFY(Heard.contains("CALL 13 STATUS ROUTING"));
+        QCOMPARE(Handle("SET CALL 13 STATUS FINISHED"), "CALL 13 STATUS CANCELLED");
+        QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS FINISHED");
+        QCOMPARE(Others,
+                 (QStringList{"CALL 12 STATUS RINGING", "CALL 12 STATUS INPROGRESS", "CALL 13 STATUS ROUTING",
+                              "CALL 13 STATUS CANCELLED", "CALL 12 STATUS FINISHED"}));
+        QCOMPARE(Heard, (QStringList{"CALL 12 STATUS RINGING", "CALL 13 STATUS ROUTING"}));
+    }
+
     void incomingCallMissedOrDeclined() {
         const int missed = Link->Arrive("sip:+15551234567@gw.example.org");
         Q_EMIT Link->CallEnded(missed, 487, true);
@@ -252,6 +271,8 @@ private Q_SLOTS:
                                           << "ERROR 19 Invalid call id";
         QTest::newRow("gateway") << "GET PRIVILEGE SKYPEOUT"
                                  << "PRIVILEGE SKYPEOUT TRUE";
+        QTest::newRow("billed by the provider") << "GET PROFILE PSTN_BALANCE"
+                                                << "PROFILE PSTN_BALANCE PROVIDER";
     }
     void refusedCommands() {
         QFETCH(QString, command);

@@ -89,6 +89,8 @@ QString TBridgeCalls::Set(QString rest) {
     if (property == QLatin1String("STATUS") && value == QLatin1String("FINISHED")) {
         if (IsActive(call.Status)) {
             HangUp(call);
+            // The caller learns it from the reply; every other client must hear it too.
+            Q_EMIT Notification(StatusText(id), TAudience::OthersThanCaller);
             if (call.ConfId == id) EndConference(id);
         }
         return StatusText(id);
@@ -104,6 +106,7 @@ QString TBridgeCalls::Set(QString rest) {
             call.Status = QStringLiteral("RINGING");
             return QStringLiteral("ERROR 21 Cannot set call property STATUS to INPROGRESS");
         }
+        Q_EMIT Notification(StatusText(id), TAudience::OthersThanCaller);
         return StatusText(id);
     }
     if (property == QLatin1String("JOIN_CONFERENCE")) return Join(id, value);

@@ -95,7 +95,10 @@ QString TBridgeCommands::Get(QString rest) const {
     }
     if (what == QLatin1String("PROFILE")) {
         const QString property = TakeWord(rest);
-        if (property == QLatin1String("PSTN_BALANCE")) return QStringLiteral("PROFILE PSTN_BALANCE 0");
+        // Calls through the gateway are billed by the SIP provider: there is no balance to show.
+        if (property == QLatin1String("PSTN_BALANCE"))
+            return QStringLiteral("PROFILE PSTN_BALANCE ") +
+                   QLatin1String(Calls && Calls->HasGateway() ? "PROVIDER" : "0");
         if (property == QLatin1String("PSTN_BALANCE_CURRENCY"))
             return QStringLiteral("PROFILE PSTN_BALANCE_CURRENCY ");
         return QStringLiteral("ERROR 551 Unknown profile property");

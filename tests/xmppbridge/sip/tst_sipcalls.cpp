@@ -131,7 +131,9 @@ private Q_SLOTS:
         Calls = std::make_unique<TBridgeCalls>(*Alice, Server->Host());
         Commands = std::make_unique<TBridgeCommands>(*Xmpp, Calls.get());
         connect(Commands.get(), &TBridgeCommands::Notification, this,
-                [this](const QString &text, TAudience) { Heard.append(text); });
+                [this](const QString &text, TAudience audience) {
+                    if (audience == TAudience::All) Heard.append(text); // what the commanding client hears
+                });
         Alice->Start();
         QFile::remove(File("bob-heard.wav"));
         QFile::remove(File("gateway-heard.wav"));
@@ -210,6 +212,23 @@ private Q_SLOTS:
         QCOMPARE(Handle("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE eve");
         QCOMPARE(Handle("GET CALL 12 PARTNER_DISPNAME"), "CALL 12 PARTNER_DISPNAME <b>Eve</b> &amp; CALL 99");
         QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS CANCELLED");
+    }
+
+    // A call placed while another still rings here (the user's phone rung while a caller waits): the
+    // phone rings, and once it is stopped the waiting call can still be answered.
+    void callPlacedWhileAnotherRings() {
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("CALL +15551234567"), "CALL 13 STATUS UNPLACED");
+        QTRY_VERIFY_WITH_TIMEOUT(GatewayLog->LastArrived, CallMs);
+        QCOMPARE(Handle("SET CALL 13 STATUS FINISHED"), "CALL 13 STATUS CANCELLED");
+        QTRY_VERIFY_WITH_TIMEOUT(GatewayLog->Has("ended "), CallMs);
+        QCOMPARE(Handle("GET CALL 12 STATUS"), "CALL 12 STATUS RINGING");
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        Bob->End(bobCall);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
     }
 
     // Bob's call forwarded to a phone number: the user answers it, calls the number and joins the two;

@@ -106,7 +106,15 @@ int TLinphoneLink::Place(const QString &address) {
     if (!target) return 0;
     const auto params = Core->createCallParams(nullptr);
     params->enableVideo(false);
+    // A call that still rings here cannot be paused to free the sound for a new one, so liblinphone
+    // would refuse to place any call until it is answered (a phone rung while a caller waits). The
+    // ringing call has no sound to lose: share the sound for this one invitation.
+    const auto current = Core->getCurrentCall();
+    const bool ringingHere = current && (current->getState() == linphone::Call::State::IncomingReceived ||
+                                         current->getState() == linphone::Call::State::IncomingEarlyMedia);
+    if (ringingHere) Core->setMediaResourceMode(linphone::MediaResourceMode::SharedMediaResources);
     const auto call = Core->inviteAddressWithParams(target, params);
+    if (ringingHere) Core->setMediaResourceMode(linphone::MediaResourceMode::ExclusiveMediaResources);
     if (!call) return 0;
     const int id = NextId++;
     Calls.insert(id, call);
@@ -129,6 +137,13 @@ void TLinphoneLink::End(int id) {
         call->decline(linphone::Reason::Declined);
     else
         call->terminate();
+}
+
+void TLinphoneLink::Decline(int id, bool busy) {
+    const auto call = Calls.value(id);
+    if (!call || call->getState() != linphone::Call::State::IncomingReceived) return;
+    EndedHere.insert(id);
+    call->decline(busy ? linphone::Reason::Busy : linphone::Reason::Declined);
 }
 
 bool TLinphoneLink::Join(int id, int hostId) {

@@ -35,6 +35,8 @@ public:
 
     // Registers with the server; the link keeps itself registered from then on.
     void Start();
+    // Turns a ringing incoming call down as busy (486) or declined (603), as a phone would.
+    void Decline(int id, bool busy);
 
 private:
     class TListener;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,6 +95,7 @@ QToolButton *TAutoResponderPage::MakePicker(QWidget *parent, const QString &name
     // The picker's name is reported before the shared menu opens, so the choice goes to this picker.
     connect(picker, &QToolButton::clicked, this, [this, picker] {
         Q_EMIT MessagePickerDropped(picker->objectName());
+        MarkCurrentMessage(picker->objectName());
         ElPopMnuAutoResponder->popup(picker->mapToGlobal(QPoint(0, picker->height())));
     });
     return picker;
@@ -133,13 +135,15 @@ void TAutoResponderPage::BuildMessageEditor(QWidget *parent) {
         Named<QLabel>(grpEditMessages, "lblCurrentSelectedARMsg", tr("Change Messages"));
     lblCurrentSelectedARMsg->setWordWrap(true);
     lblCurrentSelectedARMsg->setTextFormat(Qt::PlainText);
-    btnEditARMsg = Named<TLinkLabel>(grpEditMessages, "btnEditARMsg", tr("Edit"));
-    btnAddARMsg = Named<TLinkLabel>(grpEditMessages, "btnAddARMsg", tr("Add"));
-    btnDeleteARMsg = Named<TLinkLabel>(grpEditMessages, "btnDeleteARMsg", tr("Delete"));
-    elResetMessages = Named<TLinkLabel>(grpEditMessages, "elResetMessages", tr("Reset Messages"));
+    // These change the list: buttons, not links.
+    btnEditARMsg = Named<QPushButton>(grpEditMessages, "btnEditARMsg", tr("Edit"));
+    btnAddARMsg = Named<QPushButton>(grpEditMessages, "btnAddARMsg", tr("Add"));
+    btnDeleteARMsg = Named<QPushButton>(grpEditMessages, "btnDeleteARMsg", tr("Delete"));
+    elResetMessages = Named<QPushButton>(grpEditMessages, "elResetMessages", tr("Reset Messages"));
+    for (QPushButton *button : {btnEditARMsg, btnAddARMsg, btnDeleteARMsg, elResetMessages})
+        button->setAutoDefault(false);
 
     auto *links = new QHBoxLayout;
-    links->setSpacing(14);
     links->addWidget(btnEditARMsg);
     links->addWidget(btnAddARMsg);
     links->addWidget(btnDeleteARMsg);
@@ -165,6 +169,7 @@ void TAutoResponderPage::SetResponseMessages(const QStringList &texts) {
             MenuCaption(metrics.elidedText(text, Qt::ElideRight, MenuTextWidth)));
         item->setToolTip(PlainToolTip(text));
         item->setData(index);
+        item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, index] { Q_EMIT ResponseMessageChosen(index); });
     }
 }
@@ -179,6 +184,17 @@ void TAutoResponderPage::Show(const TAutoResponderPageState &shown) {
         ShowMessage(labels[rule], shown.ruleTexts[rule]);
     }
     ShowMessage(lblCurrentSelectedARMsg, shown.selectedText);
+    currentMessages.clear();
+    const auto pickers = RulePickers();
+    for (int rule = 0; rule < AutoRespondRuleCount; ++rule)
+        currentMessages.insert(pickers[rule]->objectName(), shown.rulePointers[rule]);
+    currentMessages.insert(PopARMsgs->objectName(), shown.selectedIndex);
+}
+
+void TAutoResponderPage::MarkCurrentMessage(const QString &pickerName) {
+    const int current = currentMessages.value(pickerName, -1);
+    for (QAction *item : ElPopMnuAutoResponder->actions())
+        item->setChecked(item->data().toInt() == current);
 }
 
 void TAutoResponderPage::EnableRules(bool master) {

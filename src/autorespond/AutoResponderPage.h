@@ -5,6 +5,7 @@
 
 #include "autorespond/AutoResponder.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -14,8 +15,8 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QToolButton;
-class TLinkLabel;
 
 class TAutoResponderPage : public QWidget {
     Q_OBJECT
@@ -62,10 +63,10 @@ public:
     QToolButton *PopARMsgs;
     QLabel *lblMessage;
     QLabel *lblCurrentSelectedARMsg;
-    TLinkLabel *btnEditARMsg;
-    TLinkLabel *btnAddARMsg;
-    TLinkLabel *btnDeleteARMsg;
-    TLinkLabel *elResetMessages;
+    QPushButton *btnEditARMsg;
+    QPushButton *btnAddARMsg;
+    QPushButton *btnDeleteARMsg;
+    QPushButton *elResetMessages;
 
     // One menu for all seven pickers; its items are the response messages.
     QMenu *ElPopMnuAutoResponder;
@@ -88,4 +89,9 @@ private:
     std::array<QCheckBox *, AutoRespondRuleCount> RuleChecks() const;
     std::array<QLabel *, AutoRespondRuleCount> RuleLabels() const;
     std::array<QToolButton *, AutoRespondRuleCount> RulePickers() const;
+    // Ticks the message that the picker now uses, so that its menu shows the current choice.
+    void MarkCurrentMessage(const QString &pickerName);
+
+    // The index of the message each picker uses, by the picker's component name.
+    QHash<QString, int> currentMessages;
 };

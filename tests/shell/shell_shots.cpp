@@ -1,13 +1,24 @@
-// Grabs the main window with each of its pages, and the menus, to PNG files so that a person can look
-// at the layout: orvi_shell_shots [folder] (default /tmp/orvi-shots). Run with QT_QPA_PLATFORM=offscreen.
+// Grabs the main window with each of its pages, the menus and every dialog to PNG files so that a
+// person can look at the layout: orvi_shell_shots [folder] [--dark] (default /tmp/orvi-shots; --dark
+// paints them with a dark desktop palette). Run with QT_QPA_PLATFORM=offscreen.
 
+#include "DarkPalette.h"
 #include "MainFormFixture.h"
 #include "autorespond/AutoResponderPage.h"
+#include "browser/FavoritesDialog.h"
 #include "calls/CallForwardingPage.h"
+#include "contacts/ContactPickerDialog.h"
+#include "extras/GroupIMingfrm.h"
+#include "extras/NewVersion.h"
+#include "extras/SkypeProfilefrm.h"
+#include "extras/StartUpSplashfrm.h"
 #include "presence/WebPresencePage.h"
+#include "shell/AboutBox.h"
+#include "shell/DesktopLook.h"
 #include "shell/Icons.h"
 #include "shell/Mainfrm.h"
 #include "shell/PageKit.h"
+#include "shell/QtPrompts.h"
 #include "shell/TrayIcon.h"
 
 #include <QApplication>
@@ -17,8 +28,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -71,11 +84,116 @@ void SaveIconSheet(const QDir &folder) {
     Save(&sheet, folder, QStringLiteral("icons"));
 }
 
+const TContactChoices SampleContacts{{QStringLiteral("Alice Liddell"), "alice", 6},
+                                     {QStringLiteral("bob"), "bob", 7},
+                                     {QStringLiteral("Carol from the office"), "carol", 1},
+                                     {QStringLiteral("+15554442222"), "+15554442222", 10}};
+
+// A dialog as it opens over the window, without waiting for an answer.
+void SaveDialog(QDialog &dialog, const QDir &folder, const QString &name) {
+    dialog.show();
+    QApplication::processEvents();
+    Save(&dialog, folder, name);
+    dialog.close();
+}
+
+// The message boxes and the text boxes as the prompts build them, caught while open.
+void SavePrompts(QWidget *parent, const QDir &folder) {
+    TQtPrompts prompts(parent);
+    const auto saveNext = [&folder](const QString &name) {
+        QTimer::singleShot(0, [&folder, name] {
+            QWidget *open = nullptr;
+            while (!(open = QApplication::activeModalWidget()))
+                QApplication::processEvents();
+            QApplication::processEvents();
+            Save(open, folder, name);
+            open->close();
+        });
+    };
+    saveNext(QStringLiteral("box-warning"));
+    prompts.Inform(QStringLiteral("Orvi Call Forwarding"),
+                   QStringLiteral("To use Call Forwarding, you must have Skype version 1.3 or higher, "
+                                  "Please download the latest version of Skype"),
+                   TPrompts::TIcon::Warning);
+    saveNext(QStringLiteral("box-question"));
+    prompts.Confirm(QStringLiteral("Orvi"),
+                    QStringLiteral("Are you sure you want to delete Message: \"I am away\" "),
+                    TPrompts::TIcon::Question);
+    saveNext(QStringLiteral("message-editor"));
+    prompts.AskMessage(QStringLiteral("Edit Auto-Respond Message"), QStringLiteral("Enter new message"),
+                       QStringLiteral("I am away from my computer right now, I will answer when I am back. "
+                                      "If it is urgent, call my mobile."));
+    saveNext(QStringLiteral("text-box"));
+    prompts.AskText(QStringLiteral("Forward to regular phone"),
+                    QStringLiteral("Enter phone number to forward to"), QStringLiteral("+15554442222"));
+}
+
+void SaveDialogs(QWidget *parent, const QDir &folder) {
+    SavePrompts(parent, folder);
+    TContactPickerDialog picker(QStringLiteral("Call Forwarding"),
+                                QStringLiteral("Select Skype User to forward to:"), SampleContacts, parent);
+    SaveDialog(picker, folder, QStringLiteral("picker"));
+    TGroupPickRequest tell;
+    tell.caption = QStringLiteral("Tell your Friends");
+    tell.header = QStringLiteral("Help organize the Skype community. Tell your friends about Skype and Orvi.");
+    tell.description = QStringLiteral("Select the friends to whom you would like to send the following message:");
+    tell.contacts = SampleContacts;
+    tell.picked = {SampleContacts.at(1)};
+    tell.message = QStringLiteral("Hello Everybody, help build the Skype Community. Come join me at "
+                                  "orvi.example. You will also need to download the Orvi web plugin.");
+    tell.showPoweredBy = true;
+    tell.poweredByCaption = QStringLiteral("Powered by orvi.example");
+    tell.showDontShowAgain = true;
+    TGroupIMingForm tellForm(tell, parent);
+    SaveDialog(tellForm, folder, QStringLiteral("tell-a-friend"));
+    TGroupPickRequest forward;
+    forward.caption = QStringLiteral("Call Forwarding");
+    forward.header = QStringLiteral("Select contacts to forward calls from");
+    forward.contacts = SampleContacts;
+    TGroupIMingForm forwardForm(forward, parent);
+    SaveDialog(forwardForm, folder, QStringLiteral("group-picker"));
+    TNewVersionBox update({QStringLiteral("Orvi Version update"), QStringLiteral("Orvi"),
+                           QStringLiteral("A new version of Orvi is available: 2.1"),
+                           QStringLiteral("https://orvi.example/download"), true},
+                          parent);
+    SaveDialog(update, folder, QStringLiteral("update"));
+    TProfileWindow profile;
+    profile.caption = QStringLiteral("Skype Profile for: alice");
+    profile.rows = {{QStringLiteral("FULL NAME: "), QStringLiteral("lblFullName2"), QStringLiteral("Alice Liddell")},
+                    {QStringLiteral("HOMEPAGE: "), QStringLiteral("lblHomePage2"),
+                     QStringLiteral("https://alice.example"), TProfileRow::TLink::Web},
+                    {QStringLiteral("PHONE HOME: "), QStringLiteral("lblPhoneHome2"),
+                     QStringLiteral("+15554442222"), TProfileRow::TLink::Phone},
+                    {QStringLiteral("ABOUT: "), QStringLiteral("lblAbout2"),
+                     QStringLiteral("Likes long walks and longer chats.")}};
+    TSkypeProfileForm profileForm(profile, parent);
+    SaveDialog(profileForm, folder, QStringLiteral("profile"));
+    for (const auto &[kind, name] : {std::pair{TSplashKind::Welcome, "splash-welcome"},
+                                     std::pair{TSplashKind::BrowserSyncHelp, "splash-help"},
+                                     std::pair{TSplashKind::Notice, "splash-notice"}}) {
+        TStartUpSplashForm splash({kind, QStringLiteral("Orvi"),
+                                   QStringLiteral("The presence server could not be reached.")},
+                                  parent);
+        SaveDialog(splash, folder, QLatin1String(name));
+    }
+    TRemoveFavoritesForm favorites({QStringLiteral("https://orvi.example/"),
+                                    QStringLiteral("https://www.skype.com/")},
+                                   parent);
+    SaveDialog(favorites, folder, QStringLiteral("favorites"));
+    TAboutBox about({QStringLiteral("About Orvi"), QStringLiteral("Orvi 2.0\nSkype 8.1"),
+                     QStringLiteral("https://orvi.example/")},
+                    parent);
+    SaveDialog(about, folder, QStringLiteral("about"));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/orvi-shots"));
+    QApplication::setStyle(new TOrviStyle);
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.removeAll(QStringLiteral("--dark")) > 0) QApplication::setPalette(DarkPalette());
+    const QDir folder(arguments.value(0, QStringLiteral("/tmp/orvi-shots")));
     QDir().mkpath(folder.path());
 
     // An owner in advanced mode, so that all four pages are there as a user sees them.
@@ -120,5 +238,7 @@ int main(int argc, char **argv) {
     tray.TBpopmnEnablePresence->setChecked(true);
     SaveMenu(tray.TBPopmnuTray, folder, QStringLiteral("menu-tray"));
     SaveIconSheet(folder);
+    form.resize(form.sizeHint().expandedTo(QSize(540, 700)));
+    SaveDialogs(&form, folder);
     return 0;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 // Room for a typical message without a scroll bar, in characters and lines of the user's font.
-constexpr int EditorColumns = 64;
+constexpr int EditorColumns = 72;
 constexpr int EditorLines = 5;
 } // namespace
 
@@ -25,6 +25,8 @@ TMessageEditor::TMessageEditor(const QString &caption, const QString &prompt, co
     edtMessage->setObjectName(QStringLiteral("edtMessage"));
     edtMessage->setAccessibleName(prompt);
     edtMessage->setTabChangesFocus(true);
+    // The text wraps at the box's width: sideways there is nothing to scroll to.
+    edtMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edtMessage->setPlainText(text);
     edtMessage->moveCursor(QTextCursor::End);
     edtMessage->installEventFilter(this);

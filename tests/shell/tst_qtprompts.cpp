@@ -158,9 +158,9 @@ void TestQtPrompts::dialogButtonsCarryNoFallbackPictures() {
     WhileOpen(collect);
     prompts.Confirm(QStringLiteral("question"), QStringLiteral("Sure?"), TPrompts::TIcon::Question);
     WhileOpen(collect);
-    prompts.AskText(QStringLiteral("text"), QStringLiteral("Number"));
+    prompts.AskText(QStringLiteral("text"), QStringLiteral("Number"), QString());
     WhileOpen(collect);
-    prompts.AskMessage(QStringLiteral("message"), QStringLiteral("Message"));
+    prompts.AskMessage(QStringLiteral("message"), QStringLiteral("Message"), QString());
     QCOMPARE(pictured, QStringList());
     // Whatever asks the style for a message picture gets the program's own.
     QCOMPARE(Picture(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)),

@@ -4,16 +4,10 @@
 
 #include "DarkPalette.h"
 #include "MainFormFixture.h"
+#include "SampleDialogs.h"
 #include "autorespond/AutoResponderPage.h"
-#include "browser/FavoritesDialog.h"
 #include "calls/CallForwardingPage.h"
-#include "contacts/ContactPickerDialog.h"
-#include "extras/GroupIMingfrm.h"
-#include "extras/NewVersion.h"
-#include "extras/SkypeProfilefrm.h"
-#include "extras/StartUpSplashfrm.h"
 #include "presence/WebPresencePage.h"
-#include "shell/AboutBox.h"
 #include "shell/DesktopLook.h"
 #include "shell/Icons.h"
 #include "shell/Mainfrm.h"
@@ -28,7 +22,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
@@ -84,11 +77,6 @@ void SaveIconSheet(const QDir &folder) {
     Save(&sheet, folder, QStringLiteral("icons"));
 }
 
-const TContactChoices SampleContacts{{QStringLiteral("Alice Liddell"), "alice", 6},
-                                     {QStringLiteral("bob"), "bob", 7},
-                                     {QStringLiteral("Carol from the office"), "carol", 1},
-                                     {QStringLiteral("+15554442222"), "+15554442222", 10}};
-
 // A dialog as it opens over the window, without waiting for an answer.
 void SaveDialog(QDialog &dialog, const QDir &folder, const QString &name) {
     dialog.show();
@@ -119,10 +107,6 @@ void SavePrompts(QWidget *parent, const QDir &folder) {
     prompts.Confirm(QStringLiteral("Orvi"),
                     QStringLiteral("Are you sure you want to delete Message: \"I am away\" "),
                     TPrompts::TIcon::Question);
-    saveNext(QStringLiteral("message-editor"));
-    prompts.AskMessage(QStringLiteral("Edit Auto-Respond Message"), QStringLiteral("Enter new message"),
-                       QStringLiteral("I am away from my computer right now, I will answer when I am back. "
-                                      "If it is urgent, call my mobile."));
     saveNext(QStringLiteral("text-box"));
     prompts.AskText(QStringLiteral("Forward to regular phone"),
                     QStringLiteral("Enter phone number to forward to"), QStringLiteral("+15554442222"));
@@ -130,60 +114,8 @@ void SavePrompts(QWidget *parent, const QDir &folder) {
 
 void SaveDialogs(QWidget *parent, const QDir &folder) {
     SavePrompts(parent, folder);
-    TContactPickerDialog picker(QStringLiteral("Call Forwarding"),
-                                QStringLiteral("Select Skype User to forward to:"), SampleContacts, parent);
-    SaveDialog(picker, folder, QStringLiteral("picker"));
-    TGroupPickRequest tell;
-    tell.caption = QStringLiteral("Tell your Friends");
-    tell.header = QStringLiteral("Help organize the Skype community. Tell your friends about Skype and Orvi.");
-    tell.description = QStringLiteral("Select the friends to whom you would like to send the following message:");
-    tell.contacts = SampleContacts;
-    tell.picked = {SampleContacts.at(1)};
-    tell.message = QStringLiteral("Hello Everybody, help build the Skype Community. Come join me at "
-                                  "orvi.example. You will also need to download the Orvi web plugin.");
-    tell.showPoweredBy = true;
-    tell.poweredByCaption = QStringLiteral("Powered by orvi.example");
-    tell.showDontShowAgain = true;
-    TGroupIMingForm tellForm(tell, parent);
-    SaveDialog(tellForm, folder, QStringLiteral("tell-a-friend"));
-    TGroupPickRequest forward;
-    forward.caption = QStringLiteral("Call Forwarding");
-    forward.header = QStringLiteral("Select contacts to forward calls from");
-    forward.contacts = SampleContacts;
-    TGroupIMingForm forwardForm(forward, parent);
-    SaveDialog(forwardForm, folder, QStringLiteral("group-picker"));
-    TNewVersionBox update({QStringLiteral("Orvi Version update"), QStringLiteral("Orvi"),
-                           QStringLiteral("A new version of Orvi is available: 2.1"),
-                           QStringLiteral("https://orvi.example/download"), true},
-                          parent);
-    SaveDialog(update, folder, QStringLiteral("update"));
-    TProfileWindow profile;
-    profile.caption = QStringLiteral("Skype Profile for: alice");
-    profile.rows = {{QStringLiteral("FULL NAME: "), QStringLiteral("lblFullName2"), QStringLiteral("Alice Liddell")},
-                    {QStringLiteral("HOMEPAGE: "), QStringLiteral("lblHomePage2"),
-                     QStringLiteral("https://alice.example"), TProfileRow::TLink::Web},
-                    {QStringLiteral("PHONE HOME: "), QStringLiteral("lblPhoneHome2"),
-                     QStringLiteral("+15554442222"), TProfileRow::TLink::Phone},
-                    {QStringLiteral("ABOUT: "), QStringLiteral("lblAbout2"),
-                     QStringLiteral("Likes long walks and longer chats.")}};
-    TSkypeProfileForm profileForm(profile, parent);
-    SaveDialog(profileForm, folder, QStringLiteral("profile"));
-    for (const auto &[kind, name] : {std::pair{TSplashKind::Welcome, "splash-welcome"},
-                                     std::pair{TSplashKind::BrowserSyncHelp, "splash-help"},
-                                     std::pair{TSplashKind::Notice, "splash-notice"}}) {
-        TStartUpSplashForm splash({kind, QStringLiteral("Orvi"),
-                                   QStringLiteral("The presence server could not be reached.")},
-                                  parent);
-        SaveDialog(splash, folder, QLatin1String(name));
-    }
-    TRemoveFavoritesForm favorites({QStringLiteral("https://orvi.example/"),
-                                    QStringLiteral("https://www.skype.com/")},
-                                   parent);
-    SaveDialog(favorites, folder, QStringLiteral("favorites"));
-    TAboutBox about({QStringLiteral("About Orvi"), QStringLiteral("Orvi 2.0\nSkype 8.1"),
-                     QStringLiteral("https://orvi.example/")},
-                    parent);
-    SaveDialog(about, folder, QStringLiteral("about"));
+    for (const auto &[name, dialog] : SampleDialogs(parent))
+        SaveDialog(*dialog, folder, name);
 }
 
 } // namespace

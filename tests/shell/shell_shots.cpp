@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -48,6 +49,9 @@ void FillSamples(TMainForm &form) {
                             form.ElTabCallForwarding->lstBoxContacts);
     form.ElTabAutoresponder->lblARIM_NOTonCall->setText(
         QStringLiteral("\"I am away from my computer right now, I will answer when I am back.\""));
+    form.ElTabCallForwarding->elEdtFrwdPSTN->setText(QStringLiteral("+15551234567"));
+    form.ElTabCallForwarding->elEdtFrwdSkypeUsername->setText(QStringLiteral("bob"));
+    form.ElTabCallForwarding->elEdtRingHome->setText(QStringLiteral("+15557654321"));
     form.TBXStatusBarPanels[0]->SetText(QStringLiteral("Connected to Skype"));
     form.TBXStatusBarPanels[0]->SetImage(OrviIcons::BrowserImage(7));
 }
@@ -158,12 +162,18 @@ int main(int argc, char **argv) {
     SaveMenu(form.TBMnuMaintenance, folder, QStringLiteral("menu-maintenance"));
     SaveMenu(form.mnuView, folder, QStringLiteral("menu-view"));
     SaveMenu(form.mnuHelp, folder, QStringLiteral("menu-help"));
-    form.ElTabAutoresponder->SetResponseMessages(
-        {QStringLiteral("I am away"), QStringLiteral("I am on a call & will call you back"),
-         QStringLiteral(
-             "A very long message that goes on and on about where I am, when I will be back, and how "
-             "to reach me in the meantime if it is urgent")});
-    SaveMenu(form.ElTabAutoresponder->ElPopMnuAutoResponder, folder, QStringLiteral("menu-messages"));
+    // The master list's menu, with the message being edited ticked.
+    TAutoResponderPageState messages;
+    messages.messages = {QStringLiteral("I am away"), QStringLiteral("I am on a call & will call you back"),
+                         QStringLiteral("A very long message that goes on and on about where I am, when I will "
+                                        "be back, and how to reach me in the meantime if it is urgent")};
+    messages.selectedIndex = 1;
+    messages.selectedText = messages.messages.at(1);
+    form.ElTabAutoresponder->Show(messages);
+    form.ElTabAutoresponder->PopARMsgs->click();
+    QApplication::processEvents();
+    Save(form.ElTabAutoresponder->ElPopMnuAutoResponder, folder, QStringLiteral("menu-messages"));
+    form.ElTabAutoresponder->ElPopMnuAutoResponder->close();
     SaveMenu(form.ElTabPresence->mnuWebStatus, folder, QStringLiteral("menu-webstatus"));
     TTrayIcon tray;
     tray.SetWebStatusActions(form.ElTabPresence->WebStatusActions());

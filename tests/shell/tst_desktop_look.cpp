@@ -170,6 +170,7 @@ private Q_SLOTS:
     void darkPaletteKeepsTextsReadable();
     void readableCheckCatchesAFixedColour();
     void valuesAreShownAsText();
+    void dialogsOpenCentredOnTheWindow();
     void windowsFitScaledScreens_data();
     void windowsFitScaledScreens();
 };
@@ -243,6 +244,25 @@ void TestDesktopLook::valuesAreShownAsText() {
             if (edit->isReadOnly()) fields << NameOf(edit);
     }
     QCOMPARE(fields, QStringList());
+}
+
+void TestDesktopLook::dialogsOpenCentredOnTheWindow() {
+    TMainFormFixture fixture(AdvancedOwner);
+    QWidget *main = fixture.form->window();
+    main->move(120, 60);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    const QPoint centre = main->frameGeometry().center();
+    QStringList elsewhere;
+    for (const auto &[name, dialog] : SampleDialogs(main)) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QPoint offset = dialog->frameGeometry().center() - centre;
+        if (offset.manhattanLength() > 8)
+            elsewhere << QStringLiteral("%1 is %2,%3 off the centre").arg(name).arg(offset.x()).arg(offset.y());
+        dialog->close();
+    }
+    QCOMPARE(elsewhere, QStringList());
 }
 
 void TestDesktopLook::windowsFitScaledScreens_data() {

@@ -29,8 +29,8 @@ QString PlainToolTip(const QString &text) {
 }
 
 // The quoted text on the label, and the text that goes out in its tool tip.
-void ShowMessage(QLabel *label, const QString &text) {
-    label->setText(Quoted(text));
+void ShowMessage(TElidedLabel *label, const QString &text) {
+    label->SetFullText(Quoted(text));
     label->setToolTip(PlainToolTip(QLatin1String(TAutoResponder::Prefix) + Quoted(text)));
 }
 
@@ -112,14 +112,12 @@ QGroupBox *TAutoResponderPage::MakeRuleGroup(QWidget *parent, const char *name, 
 
 // One rule: its check box and picker on a line, the text it sends on the line below.
 void TAutoResponderPage::AddRule(QGroupBox *group, int row, const QString &rule, const QString &caption,
-                                 QCheckBox *&check, QToolButton *&picker, QLabel *&label) {
+                                 QCheckBox *&check, QToolButton *&picker, TElidedLabel *&label) {
     check = new QCheckBox(caption, group);
     check->setObjectName(QStringLiteral("chk") + rule);
     picker = MakePicker(group, QStringLiteral("Pop") + rule);
-    label = new QLabel(Quoted(tr("Change Messages")), group);
+    label = new TElidedLabel(Quoted(tr("Change Messages")), group);
     label->setObjectName(QStringLiteral("lbl") + rule);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     auto *grid = static_cast<QGridLayout *>(group->layout());
     grid->addWidget(check, row, 0, 1, 2);
     grid->addWidget(picker, row, 2, Qt::AlignRight);
@@ -132,9 +130,7 @@ void TAutoResponderPage::BuildMessageEditor(QWidget *parent) {
     PopARMsgs = MakePicker(grpEditMessages, QStringLiteral("PopARMsgs"));
     lblMessage = Named<QLabel>(grpEditMessages, "lblMessage", tr("Message: "));
     lblCurrentSelectedARMsg =
-        Named<QLabel>(grpEditMessages, "lblCurrentSelectedARMsg", tr("Change Messages"));
-    lblCurrentSelectedARMsg->setWordWrap(true);
-    lblCurrentSelectedARMsg->setTextFormat(Qt::PlainText);
+        Named<TElidedLabel>(grpEditMessages, "lblCurrentSelectedARMsg", tr("Change Messages"));
     // These change the list: buttons, not links.
     btnEditARMsg = Named<QPushButton>(grpEditMessages, "btnEditARMsg", tr("Edit"));
     btnAddARMsg = Named<QPushButton>(grpEditMessages, "btnAddARMsg", tr("Add"));
@@ -223,7 +219,7 @@ std::array<QCheckBox *, AutoRespondRuleCount> TAutoResponderPage::RuleChecks() c
             chkARCall_NOTonCall, chkARIM_NotOnContacts, chkARCall_NotOnContacts};
 }
 
-std::array<QLabel *, AutoRespondRuleCount> TAutoResponderPage::RuleLabels() const {
+std::array<TElidedLabel *, AutoRespondRuleCount> TAutoResponderPage::RuleLabels() const {
     return {lblARIM_onCall,      lblARCall_onCall,      lblARIM_NOTonCall,
             lblARCall_NOTonCall, lblARIM_NotOnContacts, lblARCall_NotOnContacts};
 }

@@ -87,7 +87,7 @@ void TestAutoResponderWindow::checkBoxesAndPickersReachTheSettings() {
     page.ElPopMnuAutoResponder->actions().at(5)->trigger();
     page.ElPopMnuAutoResponder->hide();
     QCOMPARE(Stored(f).When_Im_NOT_on_Call().RespondToIM().MessagePointer(), 5);
-    QCOMPARE(page.lblARIM_NOTonCall->text(),
+    QCOMPARE(page.lblARIM_NOTonCall->FullText(),
              QStringLiteral("\"Hello, please tell me why you would like to get in contact with me\""));
 
     // Opened again, the menu ticks the text this picker uses, and only that one; the master list's
@@ -121,13 +121,13 @@ void TestAutoResponderWindow::editButtonsAskThroughThePrompts() {
     f.prompts.textAnswers.enqueue(QStringLiteral("Back at five"));
     page.btnAddARMsg->click();
     QCOMPARE(f.prompts.shown.last().caption, QStringLiteral("Add new Auto-Respond Message"));
-    QCOMPARE(page.lblCurrentSelectedARMsg->text(), QStringLiteral("\"Back at five\""));
+    QCOMPARE(page.lblCurrentSelectedARMsg->FullText(), QStringLiteral("\"Back at five\""));
     QCOMPARE(Stored(f).ResponseMessages().Count(), 8);
     // The box says whether it adds or edits.
     f.prompts.textAnswers.enqueue(QStringLiteral("Back at six"));
     page.btnEditARMsg->click();
     QCOMPARE(f.prompts.shown.last().caption, QStringLiteral("Edit Auto-Respond Message"));
-    QCOMPARE(page.lblCurrentSelectedARMsg->text(), QStringLiteral("\"Back at six\""));
+    QCOMPARE(page.lblCurrentSelectedARMsg->FullText(), QStringLiteral("\"Back at six\""));
     f.prompts.confirmAnswers.enqueue(false);
     page.elResetMessages->click();
     QCOMPARE(f.prompts.shown.last().kind, QStringLiteral("confirm"));
@@ -135,7 +135,7 @@ void TestAutoResponderWindow::editButtonsAskThroughThePrompts() {
     f.prompts.confirmAnswers.enqueue(true);
     page.btnDeleteARMsg->click();
     QCOMPARE(Stored(f).ResponseMessages().Count(), 7);
-    QCOMPARE(page.lblCurrentSelectedARMsg->text(),
+    QCOMPARE(page.lblCurrentSelectedARMsg->FullText(),
              QStringLiteral("\"Hello, please send me an Instant Message before you call\""));
 }
 
@@ -147,7 +147,7 @@ void TestAutoResponderWindow::textsAreShownAsWritten() {
     f.prompts.textAnswers.enqueue(text);
     page.btnAddARMsg->click();
     QCOMPARE(page.lblCurrentSelectedARMsg->textFormat(), Qt::PlainText);
-    QCOMPARE(page.lblCurrentSelectedARMsg->text(), QLatin1Char('"') + text + QLatin1Char('"'));
+    QCOMPARE(page.lblCurrentSelectedARMsg->FullText(), QLatin1Char('"') + text + QLatin1Char('"'));
     QVERIFY(page.lblCurrentSelectedARMsg->toolTip().contains(QStringLiteral("&lt;b&gt;Tom &amp; Jerry")));
     const QAction *item = page.ElPopMnuAutoResponder->actions().last();
     QCOMPARE(item->text(), QStringLiteral("<b>Tom && Jerry</b>"));

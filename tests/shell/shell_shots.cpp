@@ -47,7 +47,7 @@ void FillSamples(TMainForm &form) {
     for (const char *name : {"alice", "bob", "carol"})
         new QListWidgetItem(OrviIcons::StatusImage(6), QLatin1String(name),
                             form.ElTabCallForwarding->lstBoxContacts);
-    form.ElTabAutoresponder->lblARIM_NOTonCall->setText(
+    form.ElTabAutoresponder->lblARIM_NOTonCall->SetFullText(
         QStringLiteral("\"I am away from my computer right now, I will answer when I am back.\""));
     form.ElTabCallForwarding->elEdtFrwdPSTN->setText(QStringLiteral("+15551234567"));
     form.ElTabCallForwarding->elEdtFrwdSkypeUsername->setText(QStringLiteral("bob"));

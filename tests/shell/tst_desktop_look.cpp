@@ -1,6 +1,6 @@
 // How the windows follow the desktop: with a dark palette every text stays readable; at 125 % and
-// 200 % scaling every window fits its screen and no text is cut; values that cannot be edited are
-// shown as text, not as edit fields.
+// 200 % scaling every window fits its screen and no text is cut; dialogs open over the window; values
+// that cannot be edited are shown as text, and buttons look like buttons.
 
 #include "DarkPalette.h"
 #include "MainFormFixture.h"
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -169,7 +170,7 @@ private Q_SLOTS:
     void darkPaletteKeepsTextsReadable_data();
     void darkPaletteKeepsTextsReadable();
     void readableCheckCatchesAFixedColour();
-    void valuesAreShownAsText();
+    void controlsLookLikeWhatTheyDo();
     void dialogsOpenCentredOnTheWindow();
     void windowsFitScaledScreens_data();
     void windowsFitScaledScreens();
@@ -230,7 +231,8 @@ void TestDesktopLook::readableCheckCatchesAFixedColour() {
     QVERIFY(problems.join(QLatin1Char(' ')).contains(QStringLiteral("rich")));
 }
 
-void TestDesktopLook::valuesAreShownAsText() {
+// Values that cannot be edited are text, not edit fields; buttons look like buttons.
+void TestDesktopLook::controlsLookLikeWhatTheyDo() {
     TMainFormFixture fixture(AdvancedOwner);
     QList<QWidget *> windows{fixture.form->window()};
     TSampleDialogs dialogs = SampleDialogs(fixture.form->window());
@@ -242,6 +244,8 @@ void TestDesktopLook::valuesAreShownAsText() {
             if (edit->isReadOnly()) fields << NameOf(edit);
         for (const QPlainTextEdit *edit : window->findChildren<QPlainTextEdit *>())
             if (edit->isReadOnly()) fields << NameOf(edit);
+        for (const QPushButton *button : window->findChildren<QPushButton *>())
+            if (button->isFlat()) fields << NameOf(button) + QStringLiteral(" is flat");
     }
     QCOMPARE(fields, QStringList());
 }

@@ -294,6 +294,8 @@ void TestDesktopLook::windowsFitScaledScreens() {
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(factor));
     environment.insert(QStringLiteral("ORVI_FIT_REPORT"), QStringLiteral("1"));
     copy.setProcessEnvironment(environment);
+    // Its warnings go where this test's go; only the report is read.
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     copy.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(copy.waitForFinished(180000));
     QCOMPARE(copy.exitCode(), 0);

@@ -48,8 +48,8 @@ TMessageEditor::TMessageEditor(const QString &caption, const QString &prompt, co
 QString TMessageEditor::Text() const {
     QString text = edtMessage->toPlainText();
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (const QChar lineBreak : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::ParagraphSeparator),
-                                  QChar(QChar::LineSeparator)})
+    for (const QChar lineBreak :
+         {QChar(u'\n'), QChar(u'\r'), QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)})
         text.replace(lineBreak, QLatin1Char(' '));
     return text;
 }

@@ -164,9 +164,10 @@ int main(int argc, char **argv) {
     SaveMenu(form.mnuHelp, folder, QStringLiteral("menu-help"));
     // The master list's menu, with the message being edited ticked.
     TAutoResponderPageState messages;
-    messages.messages = {QStringLiteral("I am away"), QStringLiteral("I am on a call & will call you back"),
-                         QStringLiteral("A very long message that goes on and on about where I am, when I will "
-                                        "be back, and how to reach me in the meantime if it is urgent")};
+    messages.messages = {
+        QStringLiteral("I am away"), QStringLiteral("I am on a call & will call you back"),
+        QStringLiteral("A very long message that goes on and on about where I am, when I will "
+                       "be back, and how to reach me in the meantime if it is urgent")};
     messages.selectedIndex = 1;
     messages.selectedText = messages.messages.at(1);
     form.ElTabAutoresponder->Show(messages);

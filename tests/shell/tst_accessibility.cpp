@@ -101,8 +101,8 @@ void Walk(QAccessibleInterface *control, const QList<QWidget *> &stops, QStringL
     auto *widget = qobject_cast<QWidget *>(control->object());
     // Text that the mouse may select (a message box's) is read, not worked: it is no control unless
     // it asks for Tab.
-    const bool clickSelectableText = control->role() == QAccessible::StaticText && widget &&
-                                     !(widget->focusPolicy() & Qt::TabFocus);
+    const bool clickSelectableText =
+        control->role() == QAccessible::StaticText && widget && !(widget->focusPolicy() & Qt::TabFocus);
     const bool isControl = (state.focusable && !clickSelectableText) || TakesInput(control->role());
     if (isControl && control->text(QAccessible::Name).trimmed().isEmpty())
         problems << QStringLiteral("no name: ") + Describe(control);
@@ -192,7 +192,8 @@ std::unique_ptr<QDialog> MakeDialog(TWindow window) {
     case TWindow::MessageBox:
         // As the prompts ask a question.
         return std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Orvi"),
-                                             QStringLiteral("Are you sure?"), QMessageBox::Yes | QMessageBox::No);
+                                             QStringLiteral("Are you sure?"),
+                                             QMessageBox::Yes | QMessageBox::No);
     default:
         return {};
     }

@@ -106,7 +106,7 @@ QStringList CutTexts(QWidget *window) {
             needed = label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint();
         } else if (qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QToolButton *>(widget)) {
             needed = widget->hasHeightForWidth() ? QSize(0, widget->heightForWidth(widget->width()))
-                                                  : widget->minimumSizeHint();
+                                                 : widget->minimumSizeHint();
         } else {
             continue;
         }
@@ -227,7 +227,8 @@ void TestDesktopLook::readableCheckCatchesAFixedColour() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QStringList problems = UnreadableTexts(&window);
     QCOMPARE(problems.size(), 2);
-    QVERIFY(problems.at(0).contains(QStringLiteral("styled")) || problems.at(1).contains(QStringLiteral("styled")));
+    QVERIFY(problems.at(0).contains(QStringLiteral("styled")) ||
+            problems.at(1).contains(QStringLiteral("styled")));
     QVERIFY(problems.join(QLatin1Char(' ')).contains(QStringLiteral("rich")));
 }
 
@@ -263,7 +264,8 @@ void TestDesktopLook::dialogsOpenCentredOnTheWindow() {
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         const QPoint offset = dialog->frameGeometry().center() - centre;
         if (offset.manhattanLength() > 8)
-            elsewhere << QStringLiteral("%1 is %2,%3 off the centre").arg(name).arg(offset.x()).arg(offset.y());
+            elsewhere
+                << QStringLiteral("%1 is %2,%3 off the centre").arg(name).arg(offset.x()).arg(offset.y());
         dialog->close();
     }
     QCOMPARE(elsewhere, QStringList());
@@ -290,7 +292,8 @@ void TestDesktopLook::windowsFitScaledScreens() {
     config.close();
     QProcess copy;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + config.fileName());
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(factor));
     environment.insert(QStringLiteral("ORVI_FIT_REPORT"), QStringLiteral("1"));
     copy.setProcessEnvironment(environment);
@@ -299,7 +302,8 @@ void TestDesktopLook::windowsFitScaledScreens() {
     copy.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(copy.waitForFinished(180000));
     QCOMPARE(copy.exitCode(), 0);
-    QStringList lines = QString::fromUtf8(copy.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines =
+        QString::fromUtf8(copy.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
     // The copy saw the scaled screen.
     QCOMPARE(lines.takeFirst(), QStringLiteral("screen %1x%2")

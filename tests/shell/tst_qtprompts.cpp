@@ -125,13 +125,14 @@ void TestQtPrompts::messageEditorIsWideAndMultiLine() {
             wrap = edit->lineWrapMode();
         }
     });
-    QCOMPARE(prompts.AskMessage(QStringLiteral("Edit Auto-Respond Message"), QStringLiteral("Enter new message"),
-                                longText),
+    QCOMPARE(prompts.AskMessage(QStringLiteral("Edit Auto-Respond Message"),
+                                QStringLiteral("Enter new message"), longText),
              std::nullopt);
     QCOMPARE(title, QStringLiteral("Edit Auto-Respond Message"));
     QCOMPARE(wrap, int(QPlainTextEdit::WidgetWidth));
     const QFontMetrics metrics(QApplication::font());
-    QVERIFY2(editSize.width() >= 60 * metrics.averageCharWidth(), qPrintable(QString::number(editSize.width())));
+    QVERIFY2(editSize.width() >= 60 * metrics.averageCharWidth(),
+             qPrintable(QString::number(editSize.width())));
     QVERIFY2(editSize.height() >= 4 * metrics.lineSpacing(), qPrintable(QString::number(editSize.height())));
 }
 
@@ -153,7 +154,8 @@ void TestQtPrompts::dialogButtonsCarryNoFallbackPictures() {
     QStringList pictured;
     const auto collect = [&pictured](QWidget *modal) {
         for (const QAbstractButton *button : modal->findChildren<QAbstractButton *>())
-            if (!button->icon().isNull()) pictured.append(modal->windowTitle() + QStringLiteral(": ") + button->text());
+            if (!button->icon().isNull())
+                pictured.append(modal->windowTitle() + QStringLiteral(": ") + button->text());
     };
     WhileOpen(collect);
     prompts.Confirm(QStringLiteral("question"), QStringLiteral("Sure?"), TPrompts::TIcon::Question);

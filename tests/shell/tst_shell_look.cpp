@@ -356,7 +356,8 @@ void TestShellLook::defaultSizeShowsTheAutoResponderWithoutScrollBar() {
         shown.ruleTexts.fill(text);
         shown.selectedText = text;
         form.ElTabAutoresponder->Show(shown);
-        QCOMPARE(form.ElTabAutoresponder->lblCurrentSelectedARMsg->FullText(), QLatin1Char('"') + text + QLatin1Char('"'));
+        QCOMPARE(form.ElTabAutoresponder->lblCurrentSelectedARMsg->FullText(),
+                 QLatin1Char('"') + text + QLatin1Char('"'));
         QVERIFY(form.ElTabAutoresponder->lblCurrentSelectedARMsg->toolTip().contains(text));
     }
     auto *scroll = form.ElTabAutoresponder->findChild<QScrollArea *>();

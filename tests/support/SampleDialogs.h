@@ -43,12 +43,14 @@ inline TSampleDialogs SampleDialogs(QWidget *parent) {
     box->setTextFormat(Qt::PlainText);
     add("message-box", box);
     add("picker", new TContactPickerDialog(QStringLiteral("Call Forwarding"),
-                                           QStringLiteral("Select Skype User to forward to:"), SampleContacts(),
-                                           parent));
+                                           QStringLiteral("Select Skype User to forward to:"),
+                                           SampleContacts(), parent));
     TGroupPickRequest tell;
     tell.caption = QStringLiteral("Tell your Friends");
-    tell.header = QStringLiteral("Help organize the Skype community. Tell your friends about Skype and Orvi.");
-    tell.description = QStringLiteral("Select the friends to whom you would like to send the following message:");
+    tell.header =
+        QStringLiteral("Help organize the Skype community. Tell your friends about Skype and Orvi.");
+    tell.description =
+        QStringLiteral("Select the friends to whom you would like to send the following message:");
     tell.contacts = SampleContacts();
     tell.picked = {SampleContacts().at(1)};
     tell.message = QStringLiteral("Hello Everybody, help build the Skype Community. Come join me at "
@@ -70,20 +72,22 @@ inline TSampleDialogs SampleDialogs(QWidget *parent) {
     profile.caption = QStringLiteral("Skype Profile for: alice");
     profile.rows = {
         {QStringLiteral("FULL NAME: "), QStringLiteral("lblFullName2"), QStringLiteral("Alice Liddell")},
-        {QStringLiteral("HOMEPAGE: "), QStringLiteral("lblHomePage2"), QStringLiteral("https://alice.example"),
-         TProfileRow::TLink::Web},
+        {QStringLiteral("HOMEPAGE: "), QStringLiteral("lblHomePage2"),
+         QStringLiteral("https://alice.example"), TProfileRow::TLink::Web},
         {QStringLiteral("PHONE HOME: "), QStringLiteral("lblPhoneHome2"), QStringLiteral("+15554442222"),
          TProfileRow::TLink::Phone},
-        {QStringLiteral("ABOUT: "), QStringLiteral("lblAbout2"), QStringLiteral("Likes long walks and longer chats.")}};
+        {QStringLiteral("ABOUT: "), QStringLiteral("lblAbout2"),
+         QStringLiteral("Likes long walks and longer chats.")}};
     add("profile", new TSkypeProfileForm(profile, parent));
     const QString notice = QStringLiteral("The presence server could not be reached.");
     add("splash-welcome", new TStartUpSplashForm({TSplashKind::Welcome, QStringLiteral("Orvi"), {}}, parent));
     add("splash-help",
         new TStartUpSplashForm({TSplashKind::BrowserSyncHelp, QStringLiteral("Orvi"), {}}, parent));
-    add("splash-notice", new TStartUpSplashForm({TSplashKind::Notice, QStringLiteral("Orvi"), notice}, parent));
-    add("favorites", new TRemoveFavoritesForm({QStringLiteral("https://orvi.example/"),
-                                                QStringLiteral("https://www.skype.com/")},
-                                               parent));
+    add("splash-notice",
+        new TStartUpSplashForm({TSplashKind::Notice, QStringLiteral("Orvi"), notice}, parent));
+    add("favorites",
+        new TRemoveFavoritesForm(
+            {QStringLiteral("https://orvi.example/"), QStringLiteral("https://www.skype.com/")}, parent));
     add("about", new TAboutBox({QStringLiteral("About Orvi"), QStringLiteral("Orvi 2.0\nSkype 8.1"),
                                 QStringLiteral("https://orvi.example/")},
                                parent));

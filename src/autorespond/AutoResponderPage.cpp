@@ -3,6 +3,7 @@
 #include "shell/PageKit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -47,6 +48,9 @@ TAutoResponderPage::TAutoResponderPage(QWidget *parent) : QWidget(parent) {
     QWidget *content = MakeScrollingPage(this);
     ElPopMnuAutoResponder = Named<QMenu>(this, "ElPopMnuAutoResponder");
     ElPopMnuAutoResponder->setToolTipsVisible(true);
+    // One text per picker: the menu marks it as one choice among the others.
+    messageChoices = new QActionGroup(ElPopMnuAutoResponder);
+    messageChoices->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
 
     chkAutoResponderON = Named<QCheckBox>(content, "chkAutoResponderON", tr("Turn on Auto Responder  "));
 
@@ -166,6 +170,7 @@ void TAutoResponderPage::SetResponseMessages(const QStringList &texts) {
         item->setToolTip(PlainToolTip(text));
         item->setData(index);
         item->setCheckable(true);
+        messageChoices->addAction(item);
         connect(item, &QAction::triggered, this, [this, index] { Q_EMIT ResponseMessageChosen(index); });
     }
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 
+class QActionGroup;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -93,6 +94,7 @@ private:
     // Ticks the message that the picker now uses, so that its menu shows the current choice.
     void MarkCurrentMessage(const QString &pickerName);
 
+    QActionGroup *messageChoices;
     // The index of the message each picker uses, by the picker's component name.
     QHash<QString, int> currentMessages;
 };

@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolButton>
 
 #include <cmath>
 
@@ -104,7 +103,7 @@ QStringList CutTexts(QWidget *window) {
         QSize needed;
         if (const auto *label = qobject_cast<QLabel *>(widget)) {
             needed = label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint();
-        } else if (qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QToolButton *>(widget)) {
+        } else if (qobject_cast<QAbstractButton *>(widget)) {
             needed = widget->hasHeightForWidth() ? QSize(0, widget->heightForWidth(widget->width()))
                                                  : widget->minimumSizeHint();
         } else {

@@ -36,6 +36,8 @@ TElidedLabel::TElidedLabel(const QString &text, QWidget *parent) : QLabel(parent
 
 void TElidedLabel::SetFullText(const QString &text) {
     fullText = text;
+    // A screen reader reads the whole text, not what fits.
+    setAccessibleName(text);
     Elide();
 }
 

@@ -359,6 +359,9 @@ void TestShellLook::defaultSizeShowsTheAutoResponderWithoutScrollBar() {
         QCOMPARE(form.ElTabAutoresponder->lblCurrentSelectedARMsg->FullText(),
                  QLatin1Char('"') + text + QLatin1Char('"'));
         QVERIFY(form.ElTabAutoresponder->lblCurrentSelectedARMsg->toolTip().contains(text));
+        // A screen reader reads it whole.
+        QCOMPARE(form.ElTabAutoresponder->lblARIM_onCall->accessibleName(),
+                 QLatin1Char('"') + text + QLatin1Char('"'));
     }
     auto *scroll = form.ElTabAutoresponder->findChild<QScrollArea *>();
     QVERIFY(scroll);

@@ -71,8 +71,10 @@ struct TAutoResponderChecks {
 struct TAutoResponderPageState {
     QStringList messages; // the message menu, in list order
     TAutoResponderChecks checks;
-    std::array<QString, AutoRespondRuleCount> ruleTexts; // the text each rule sends
-    QString selectedText;                                // the message being edited
+    std::array<QString, AutoRespondRuleCount> ruleTexts;  // the text each rule sends
+    std::array<int, AutoRespondRuleCount> rulePointers{}; // the index of that text
+    QString selectedText;                                 // the message being edited
+    int selectedIndex = 0;                                // and its index
 };
 
 class TAutoResponder {

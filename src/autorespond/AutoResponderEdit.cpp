@@ -10,7 +10,8 @@
 #include <algorithm>
 
 namespace {
-const QString DialogCaption = QStringLiteral("Add new Auto-Respond Message");
+const QString AddCaption = QStringLiteral("Add new Auto-Respond Message");
+const QString EditCaption = QStringLiteral("Edit Auto-Respond Message");
 const QString DialogPrompt = QStringLiteral("Enter new message");
 const QString ConfirmCaption = QStringLiteral("Orvi");
 
@@ -35,13 +36,15 @@ TAutoResponderPageState TAutoResponder::RefreshResponseMessages() {
     const TAutoRespondRules rules = RulesOf(autoRespond);
     for (int rule = 0; rule < AutoRespondRuleCount; ++rule) {
         shown.checks.rules[rule] = rules[rule].Enabled();
-        shown.ruleTexts[rule] = MessageAt(rules[rule].MessagePointer());
+        shown.rulePointers[rule] = rules[rule].MessagePointer();
+        shown.ruleTexts[rule] = MessageAt(shown.rulePointers[rule]);
     }
     // The selection can be left outside by another owner's list.
     if (selectedMessage < 0 || selectedMessage >= shown.messages.size()) {
         selectedMessage = 0;
         log.WriteLog(QStringLiteral("Exception"));
     }
+    shown.selectedIndex = selectedMessage;
     shown.selectedText = MessageAt(selectedMessage);
     return shown;
 }
@@ -79,7 +82,7 @@ void TAutoResponder::btnEditARMsgClick() {
     bool changed = true;
     Guarded(log, [&] {
         const QString old = MessageAt(selectedMessage);
-        const std::optional<QString> answer = prompts.AskText(DialogCaption, DialogPrompt, old);
+        const std::optional<QString> answer = prompts.AskMessage(EditCaption, DialogPrompt, old);
         if (!answer || answer->isEmpty() || *answer == old) {
             changed = false;
             return;
@@ -92,7 +95,7 @@ void TAutoResponder::btnEditARMsgClick() {
 void TAutoResponder::btnAddARMsgClick() {
     bool added = true;
     Guarded(log, [&] {
-        const std::optional<QString> answer = prompts.AskText(DialogCaption, DialogPrompt, QString());
+        const std::optional<QString> answer = prompts.AskMessage(AddCaption, DialogPrompt, QString());
         if (!answer || answer->isEmpty()) {
             added = false;
             return;

@@ -3,12 +3,14 @@
 #include "shell/PageKit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,8 +30,8 @@ QString PlainToolTip(const QString &text) {
 }
 
 // The quoted text on the label, and the text that goes out in its tool tip.
-void ShowMessage(QLabel *label, const QString &text) {
-    label->setText(Quoted(text));
+void ShowMessage(TElidedLabel *label, const QString &text) {
+    label->SetFullText(Quoted(text));
     label->setToolTip(PlainToolTip(QLatin1String(TAutoResponder::Prefix) + Quoted(text)));
 }
 
@@ -46,6 +48,9 @@ TAutoResponderPage::TAutoResponderPage(QWidget *parent) : QWidget(parent) {
     QWidget *content = MakeScrollingPage(this);
     ElPopMnuAutoResponder = Named<QMenu>(this, "ElPopMnuAutoResponder");
     ElPopMnuAutoResponder->setToolTipsVisible(true);
+    // One text per picker: the menu marks it as one choice among the others.
+    messageChoices = new QActionGroup(ElPopMnuAutoResponder);
+    messageChoices->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
 
     chkAutoResponderON = Named<QCheckBox>(content, "chkAutoResponderON", tr("Turn on Auto Responder  "));
 
@@ -94,6 +99,7 @@ QToolButton *TAutoResponderPage::MakePicker(QWidget *parent, const QString &name
     // The picker's name is reported before the shared menu opens, so the choice goes to this picker.
     connect(picker, &QToolButton::clicked, this, [this, picker] {
         Q_EMIT MessagePickerDropped(picker->objectName());
+        MarkCurrentMessage(picker->objectName());
         ElPopMnuAutoResponder->popup(picker->mapToGlobal(QPoint(0, picker->height())));
     });
     return picker;
@@ -110,14 +116,12 @@ QGroupBox *TAutoResponderPage::MakeRuleGroup(QWidget *parent, const char *name, 
 
 // One rule: its check box and picker on a line, the text it sends on the line below.
 void TAutoResponderPage::AddRule(QGroupBox *group, int row, const QString &rule, const QString &caption,
-                                 QCheckBox *&check, QToolButton *&picker, QLabel *&label) {
+                                 QCheckBox *&check, QToolButton *&picker, TElidedLabel *&label) {
     check = new QCheckBox(caption, group);
     check->setObjectName(QStringLiteral("chk") + rule);
     picker = MakePicker(group, QStringLiteral("Pop") + rule);
-    label = new QLabel(Quoted(tr("Change Messages")), group);
+    label = new TElidedLabel(Quoted(tr("Change Messages")), group);
     label->setObjectName(QStringLiteral("lbl") + rule);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     auto *grid = static_cast<QGridLayout *>(group->layout());
     grid->addWidget(check, row, 0, 1, 2);
     grid->addWidget(picker, row, 2, Qt::AlignRight);
@@ -130,16 +134,16 @@ void TAutoResponderPage::BuildMessageEditor(QWidget *parent) {
     PopARMsgs = MakePicker(grpEditMessages, QStringLiteral("PopARMsgs"));
     lblMessage = Named<QLabel>(grpEditMessages, "lblMessage", tr("Message: "));
     lblCurrentSelectedARMsg =
-        Named<QLabel>(grpEditMessages, "lblCurrentSelectedARMsg", tr("Change Messages"));
-    lblCurrentSelectedARMsg->setWordWrap(true);
-    lblCurrentSelectedARMsg->setTextFormat(Qt::PlainText);
-    btnEditARMsg = Named<TLinkLabel>(grpEditMessages, "btnEditARMsg", tr("Edit"));
-    btnAddARMsg = Named<TLinkLabel>(grpEditMessages, "btnAddARMsg", tr("Add"));
-    btnDeleteARMsg = Named<TLinkLabel>(grpEditMessages, "btnDeleteARMsg", tr("Delete"));
-    elResetMessages = Named<TLinkLabel>(grpEditMessages, "elResetMessages", tr("Reset Messages"));
+        Named<TElidedLabel>(grpEditMessages, "lblCurrentSelectedARMsg", tr("Change Messages"));
+    // These change the list: buttons, not links.
+    btnEditARMsg = Named<QPushButton>(grpEditMessages, "btnEditARMsg", tr("Edit"));
+    btnAddARMsg = Named<QPushButton>(grpEditMessages, "btnAddARMsg", tr("Add"));
+    btnDeleteARMsg = Named<QPushButton>(grpEditMessages, "btnDeleteARMsg", tr("Delete"));
+    elResetMessages = Named<QPushButton>(grpEditMessages, "elResetMessages", tr("Reset Messages"));
+    for (QPushButton *button : {btnEditARMsg, btnAddARMsg, btnDeleteARMsg, elResetMessages})
+        button->setAutoDefault(false);
 
     auto *links = new QHBoxLayout;
-    links->setSpacing(14);
     links->addWidget(btnEditARMsg);
     links->addWidget(btnAddARMsg);
     links->addWidget(btnDeleteARMsg);
@@ -165,6 +169,8 @@ void TAutoResponderPage::SetResponseMessages(const QStringList &texts) {
             MenuCaption(metrics.elidedText(text, Qt::ElideRight, MenuTextWidth)));
         item->setToolTip(PlainToolTip(text));
         item->setData(index);
+        item->setCheckable(true);
+        messageChoices->addAction(item);
         connect(item, &QAction::triggered, this, [this, index] { Q_EMIT ResponseMessageChosen(index); });
     }
 }
@@ -179,6 +185,17 @@ void TAutoResponderPage::Show(const TAutoResponderPageState &shown) {
         ShowMessage(labels[rule], shown.ruleTexts[rule]);
     }
     ShowMessage(lblCurrentSelectedARMsg, shown.selectedText);
+    currentMessages.clear();
+    const auto pickers = RulePickers();
+    for (int rule = 0; rule < AutoRespondRuleCount; ++rule)
+        currentMessages.insert(pickers[rule]->objectName(), shown.rulePointers[rule]);
+    currentMessages.insert(PopARMsgs->objectName(), shown.selectedIndex);
+}
+
+void TAutoResponderPage::MarkCurrentMessage(const QString &pickerName) {
+    const int current = currentMessages.value(pickerName, -1);
+    for (QAction *item : ElPopMnuAutoResponder->actions())
+        item->setChecked(item->data().toInt() == current);
 }
 
 void TAutoResponderPage::EnableRules(bool master) {
@@ -207,7 +224,7 @@ std::array<QCheckBox *, AutoRespondRuleCount> TAutoResponderPage::RuleChecks() c
             chkARCall_NOTonCall, chkARIM_NotOnContacts, chkARCall_NotOnContacts};
 }
 
-std::array<QLabel *, AutoRespondRuleCount> TAutoResponderPage::RuleLabels() const {
+std::array<TElidedLabel *, AutoRespondRuleCount> TAutoResponderPage::RuleLabels() const {
     return {lblARIM_onCall,      lblARCall_onCall,      lblARIM_NOTonCall,
             lblARCall_NOTonCall, lblARIM_NotOnContacts, lblARCall_NotOnContacts};
 }

@@ -5,17 +5,20 @@
 
 #include "autorespond/AutoResponder.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
 
+class QActionGroup;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QToolButton;
-class TLinkLabel;
+class TElidedLabel;
 
 class TAutoResponderPage : public QWidget {
     Q_OBJECT
@@ -37,35 +40,35 @@ public:
     QGroupBox *grpWhenAway;
     QCheckBox *chkARIM_NOTonCall;
     QToolButton *PopARIM_NOTonCall;
-    QLabel *lblARIM_NOTonCall;
+    TElidedLabel *lblARIM_NOTonCall;
     QCheckBox *chkARCall_NOTonCall;
     QToolButton *PopARCall_NOTonCall;
-    QLabel *lblARCall_NOTonCall;
+    TElidedLabel *lblARCall_NOTonCall;
 
     QGroupBox *grpWhenOnCall;
     QCheckBox *chkARIM_onCall;
     QToolButton *PopARIM_onCall;
-    QLabel *lblARIM_onCall;
+    TElidedLabel *lblARIM_onCall;
     QCheckBox *chkARCall_onCall;
     QToolButton *PopARCall_onCall;
-    QLabel *lblARCall_onCall;
+    TElidedLabel *lblARCall_onCall;
 
     QGroupBox *grpNotOnContacts;
     QCheckBox *chkARIM_NotOnContacts;
     QToolButton *PopARIM_NotOnContacts;
-    QLabel *lblARIM_NotOnContacts;
+    TElidedLabel *lblARIM_NotOnContacts;
     QCheckBox *chkARCall_NotOnContacts;
     QToolButton *PopARCall_NotOnContacts;
-    QLabel *lblARCall_NotOnContacts;
+    TElidedLabel *lblARCall_NotOnContacts;
 
     QGroupBox *grpEditMessages;
     QToolButton *PopARMsgs;
     QLabel *lblMessage;
-    QLabel *lblCurrentSelectedARMsg;
-    TLinkLabel *btnEditARMsg;
-    TLinkLabel *btnAddARMsg;
-    TLinkLabel *btnDeleteARMsg;
-    TLinkLabel *elResetMessages;
+    TElidedLabel *lblCurrentSelectedARMsg;
+    QPushButton *btnEditARMsg;
+    QPushButton *btnAddARMsg;
+    QPushButton *btnDeleteARMsg;
+    QPushButton *elResetMessages;
 
     // One menu for all seven pickers; its items are the response messages.
     QMenu *ElPopMnuAutoResponder;
@@ -81,11 +84,17 @@ Q_SIGNALS:
 private:
     QGroupBox *MakeRuleGroup(QWidget *parent, const char *name, const QString &title);
     void AddRule(QGroupBox *group, int row, const QString &rule, const QString &caption, QCheckBox *&check,
-                 QToolButton *&picker, QLabel *&label);
+                 QToolButton *&picker, TElidedLabel *&label);
     QToolButton *MakePicker(QWidget *parent, const QString &name);
     void BuildMessageEditor(QWidget *parent);
     // By TAutoRespondRule.
     std::array<QCheckBox *, AutoRespondRuleCount> RuleChecks() const;
-    std::array<QLabel *, AutoRespondRuleCount> RuleLabels() const;
+    std::array<TElidedLabel *, AutoRespondRuleCount> RuleLabels() const;
     std::array<QToolButton *, AutoRespondRuleCount> RulePickers() const;
+    // Ticks the message that the picker now uses, so that its menu shows the current choice.
+    void MarkCurrentMessage(const QString &pickerName);
+
+    QActionGroup *messageChoices;
+    // The index of the message each picker uses, by the picker's component name.
+    QHash<QString, int> currentMessages;
 };

@@ -107,12 +107,9 @@ void TBrowserPage::BuildSyncBar() {
     btnSyncBrowser = new QAction(OrviIcons::BrowserImage(SyncIdleImage), tr("Start SYNC"), this);
     btnSyncBrowser->setObjectName(QStringLiteral("btnSyncBrowser"));
     btnSyncBrowser->setCheckable(true);
-    edtBrwsSyncUsername = Named<QLineEdit>(tbBrowserSync, "edtBrwsSyncUsername", tr("Select User"));
-    edtBrwsSyncUsername->setReadOnly(true);
-    edtBrwsSyncUsername->setAccessibleName(tr("Browse with"));
-    edtBrwsSyncUsername->setMinimumWidth(100);
-    edtBrwsSyncUsernameImage = edtBrwsSyncUsername->addAction(QIcon(), QLineEdit::LeadingPosition);
-    edtBrwsSyncUsernameImage->setText(tr("Partner's status"));
+    edtBrwsSyncUsername = Named<TImageLabel>(tbBrowserSync, "edtBrwsSyncUsername", tr("Select User"));
+    edtBrwsSyncUsername->SetElided(true);
+    edtBrwsSyncUsername->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     btnChangeUsername = MakeAction("btnChangeUsername", tr("Change"), QStringLiteral("changeuser"));
     btnChangeUsername->setToolTip(tr("Choose the Skype user to browse with"));
 

@@ -9,7 +9,7 @@
 
 class QAction;
 class QComboBox;
-class QLineEdit;
+class TImageLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
@@ -27,8 +27,7 @@ public:
 
     QToolBar *tbBrowserSync;
     QAction *btnSyncBrowser;
-    QLineEdit *edtBrwsSyncUsername;
-    QAction *edtBrwsSyncUsernameImage; // the partner's status picture inside the edit
+    TImageLabel *edtBrwsSyncUsername; // the partner and their status picture, shown as text
     QAction *btnChangeUsername;
 
     QToolBar *tbNavigation;

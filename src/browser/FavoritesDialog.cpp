@@ -22,10 +22,8 @@ TRemoveFavoritesForm::TRemoveFavoritesForm(const QStringList &favorites, QWidget
 
     auto *remove = new QPushButton(tr("Remove"), this);
     remove->setObjectName(QStringLiteral("btnRemove"));
-    remove->setFlat(true);
     auto *removeAll = new QPushButton(tr("Remove All"), this);
     removeAll->setObjectName(QStringLiteral("btnRemoveAll"));
-    removeAll->setFlat(true);
     connect(remove, &QPushButton::clicked, this, &TRemoveFavoritesForm::RemoveSelected);
     connect(removeAll, &QPushButton::clicked, this, &TRemoveFavoritesForm::RemoveAll);
 

@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,15 +30,19 @@ QSpinBox *MakeRingsSpin(QWidget *parent, const char *name) {
     return spin;
 }
 
-QLineEdit *MakeReadOnlyEdit(QWidget *parent, const char *name, const QString &accessibleName) {
-    auto *edit = Named<QLineEdit>(parent, name);
-    edit->setAccessibleName(accessibleName);
-    edit->setReadOnly(true);
-    return edit;
+// A number or name that only its "Change" button changes: shown as text, which can be selected and
+// copied.
+QLabel *MakeTargetLabel(QWidget *parent, const char *name, const QString &accessibleName) {
+    auto *label = Named<QLabel>(parent, name);
+    label->setAccessibleName(accessibleName);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
+    return label;
 }
 
-// An indented line: a read-only target edit and its "Change" button.
-QHBoxLayout *TargetRow(QLineEdit *edit, QPushButton *change) {
+// An indented line: a target and its "Change" button.
+QHBoxLayout *TargetRow(QLabel *edit, QPushButton *change) {
     auto *row = new QHBoxLayout;
     row->addSpacing(Indent);
     row->addWidget(edit, 1);
@@ -80,11 +83,11 @@ QWidget *TCallForwardingPage::BuildForwarding(QWidget *parent) {
         Named<QCheckBox>(box, "chkrdoForwardCalls", tr("Forward my Skype and SkypeIN Calls:"));
     ElRdoEnableFwrdPSTN =
         Named<QRadioButton>(box, "ElRdoEnableFwrdPSTN", tr("Forward to my regular phone (+15554442222):"));
-    elEdtFrwdPSTN = MakeReadOnlyEdit(box, "elEdtFrwdPSTN", tr("Regular phone number"));
+    elEdtFrwdPSTN = MakeTargetLabel(box, "elEdtFrwdPSTN", tr("Regular phone number"));
     btnChangePSTN = Named<QPushButton>(box, "btnChangePSTN", tr("Change"));
     ElRdoEnableFwrdSkype =
         Named<QRadioButton>(box, "ElRdoEnableFwrdSkype", tr("Forward to this Skype username:"));
-    elEdtFrwdSkypeUsername = MakeReadOnlyEdit(box, "elEdtFrwdSkypeUsername", tr("Skype username"));
+    elEdtFrwdSkypeUsername = MakeTargetLabel(box, "elEdtFrwdSkypeUsername", tr("Skype username"));
     btnChangeSkypeUsername = Named<QPushButton>(box, "btnChangeSkypeUsername", tr("Change"));
     auto *targets = new QButtonGroup(this);
     targets->addButton(ElRdoEnableFwrdPSTN);
@@ -161,7 +164,7 @@ QWidget *TCallForwardingPage::BuildRingNotification(QWidget *parent) {
     chkRingMyHomePhone = Named<TWrapCheckBox>(
         box, "chkRingMyHomePhone",
         tr("Notify me of incoming Skype call by ringing my home phone: (does not forward call)"));
-    elEdtRingHome = MakeReadOnlyEdit(box, "elEdtRingHome", tr("Home phone number"));
+    elEdtRingHome = MakeTargetLabel(box, "elEdtRingHome", tr("Home phone number"));
     btnChangeHomePhone = Named<QPushButton>(box, "btnChangeHomePhone", tr("Change"));
     ElLabel1 = Named<QLabel>(box, "ElLabel1", tr("Stop after:"));
     spnNotifyRing = MakeRingsSpin(box, "spnNotifyRing");

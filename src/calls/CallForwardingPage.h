@@ -8,7 +8,6 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -22,10 +21,10 @@ public:
 
     QCheckBox *chkrdoForwardCalls;
     QRadioButton *ElRdoEnableFwrdPSTN;
-    QLineEdit *elEdtFrwdPSTN;
+    QLabel *elEdtFrwdPSTN;
     QPushButton *btnChangePSTN;
     QRadioButton *ElRdoEnableFwrdSkype;
-    QLineEdit *elEdtFrwdSkypeUsername;
+    QLabel *elEdtFrwdSkypeUsername;
     QPushButton *btnChangeSkypeUsername;
     // Rings before hang-up of the two targets: kept for their settings, never shown.
     QLabel *lblHangupAfterPSTN;
@@ -49,7 +48,7 @@ public:
     TLinkLabel *ElURLLabel2;
 
     QCheckBox *chkRingMyHomePhone;
-    QLineEdit *elEdtRingHome;
+    QLabel *elEdtRingHome;
     QPushButton *btnChangeHomePhone;
     QLabel *ElLabel1;
     QSpinBox *spnNotifyRing;

@@ -23,6 +23,20 @@
 namespace {
 constexpr QSize ContainerSize(495, 654);
 
+// Room left on the screen for the title bar and borders, which are not known before the window shows.
+constexpr QSize FrameAllowance(16, 40);
+
+// The window's smallest size, unless the free area of the screen is smaller (a small screen or a
+// large scaling): then the window must still fit whole, frame included, and its pages scroll.
+QSize SmallestOn(const QSize &screenArea) {
+    return ContainerSize.boundedTo(screenArea - FrameAllowance);
+}
+
+QSize FreeAreaOf(const QWidget &window) {
+    const QScreen *screen = window.screen();
+    return screen ? screen->availableGeometry().size() : ContainerSize + FrameAllowance;
+}
+
 void ShowItem(QAction *item, const TTrayMenuState::TItem &state) {
     item->setText(state.caption);
     item->setChecked(state.checked);
@@ -34,8 +48,8 @@ TContainerForm::TContainerForm(QWidget *parent) : QWidget(parent), CoolTrayIcon1
     setObjectName(QStringLiteral("ContainerForm"));
     setWindowTitle(tr("Orvi"));
     setWindowIcon(OrviIcons::ProgramIcon());
-    setMinimumSize(ContainerSize);
-    resize(DefaultSize);
+    setMinimumSize(SmallestOn(FreeAreaOf(*this)));
+    resize(DefaultSize.boundedTo(FreeAreaOf(*this) - FrameAllowance));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(this, &TContainerForm::Minimized, this, &TContainerForm::MinimizeToTray, Qt::QueuedConnection);
@@ -84,7 +98,7 @@ std::optional<QRect> TContainerForm::SavedPlacement(const TXMLMainWindowType &sa
     const QPoint origin(saved.Left(), saved.Top());
     const QSize size(saved.Width(), saved.Height());
     if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
-    QRect placement(origin, size.boundedTo(screenArea.size()).expandedTo(ContainerSize));
+    QRect placement(origin, size.expandedTo(ContainerSize).boundedTo(screenArea.size()));
     // The smallest move that brings the whole window onto the free area (its top left corner when
     // the window is larger than the area).
     placement.moveRight(std::min(placement.right(), screenArea.right()));
@@ -110,6 +124,7 @@ void TContainerForm::RestorePlacement() {
     if (!screen) return;
     const std::optional<QRect> placement = SavedPlacement(saved, screen->availableGeometry());
     if (!placement) return;
+    setMinimumSize(SmallestOn(screen->availableGeometry().size()));
     setGeometry(*placement);
     if (saved.Maximized()) setWindowState(windowState() | Qt::WindowMaximized);
     placementKnown = true;

@@ -6,6 +6,7 @@
 #include "autorespond/AutoResponderPage.h"
 #include "shell/PageKit.h"
 
+#include <QPushButton>
 #include <QTabWidget>
 
 void TMainForm::ConnectAutoResponderControls() {
@@ -13,10 +14,10 @@ void TMainForm::ConnectAutoResponderControls() {
     connect(&page, &TAutoResponderPage::CheckClicked, this, &TMainForm::SaveAutoRespondSettings);
     connect(&page, &TAutoResponderPage::MessagePickerDropped, this, &TMainForm::MessagePickerDrop);
     connect(&page, &TAutoResponderPage::ResponseMessageChosen, this, &TMainForm::ResponseMessageClick);
-    connect(page.btnEditARMsg, &TLinkLabel::Clicked, this, &TMainForm::btnEditARMsgClick);
-    connect(page.btnAddARMsg, &TLinkLabel::Clicked, this, &TMainForm::btnAddARMsgClick);
-    connect(page.btnDeleteARMsg, &TLinkLabel::Clicked, this, &TMainForm::btnDeleteARMsgClick);
-    connect(page.elResetMessages, &TLinkLabel::Clicked, this, &TMainForm::elResetMessagesClick);
+    connect(page.btnEditARMsg, &QPushButton::clicked, this, &TMainForm::btnEditARMsgClick);
+    connect(page.btnAddARMsg, &QPushButton::clicked, this, &TMainForm::btnAddARMsgClick);
+    connect(page.btnDeleteARMsg, &QPushButton::clicked, this, &TMainForm::btnDeleteARMsgClick);
+    connect(page.elResetMessages, &QPushButton::clicked, this, &TMainForm::elResetMessagesClick);
     connect(ElPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (ElPageControl1->widget(index) == ElTabAutoresponder) ElTabAutoresponderShow();
     });

@@ -130,8 +130,8 @@ void TMainForm::ConnectBrowserSync(TPrompts &prompts) {
         page->btnSyncBrowser->setIcon(OrviIcons::BrowserImage(look.imageIndex));
     };
     BrowserSync->Hooks.ShowPartner = [page](const QString &name, int imageIndex) {
-        page->edtBrwsSyncUsername->setText(name);
-        page->edtBrwsSyncUsernameImage->setIcon(OrviIcons::StatusImage(imageIndex));
+        page->edtBrwsSyncUsername->SetText(name);
+        page->edtBrwsSyncUsername->SetImage(OrviIcons::StatusImage(imageIndex));
     };
     BrowserSync->Hooks.BringToFront = [this] { Q_EMIT ContainerFrontRequested(); };
     Browsing.Hooks.AddressVisited = [this](const QString &address) { BrowserSync->SendSyncURL(address); };

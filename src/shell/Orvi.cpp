@@ -10,6 +10,7 @@
 #include "settings/SettingsStore.h"
 #include "shell/AppPaths.h"
 #include "shell/ContainerFrm.h"
+#include "shell/DesktopLook.h"
 #include "shell/Mainfrm.h"
 #include "shell/QtPrompts.h"
 #include "shell/SingleInstance.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv) {
     // No display name: Qt would append it to every window title, and the titles already say "Orvi".
     // The program lives in the tray: a hidden window is not the end of it.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new TOrviStyle);
     const QStringList parameters = QApplication::arguments().mid(1);
 
     AppPaths::CreateFolders();

@@ -28,6 +28,35 @@ void TLinkLabel::SetCaption(const QString &text) {
     setFocusPolicy(text.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
 }
 
+TElidedLabel::TElidedLabel(const QString &text, QWidget *parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    SetFullText(text);
+}
+
+void TElidedLabel::SetFullText(const QString &text) {
+    fullText = text;
+    // A screen reader reads the whole text, not what fits.
+    setAccessibleName(text);
+    Elide();
+}
+
+QSize TElidedLabel::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height()};
+}
+
+void TElidedLabel::resizeEvent(QResizeEvent *event) {
+    QLabel::resizeEvent(event);
+    Elide();
+}
+
+void TElidedLabel::Elide() {
+    // Line breaks would make a second line; the width is what is left inside the margins.
+    const QString line = QString(fullText).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const int room = contentsRect().width() - 2 * margin();
+    setText(room > 0 ? fontMetrics().elidedText(line, Qt::ElideRight, room) : line);
+}
+
 TImageLabel::TImageLabel(const QString &text, QWidget *parent) : QWidget(parent), text(text) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(text);

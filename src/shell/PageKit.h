@@ -74,6 +74,27 @@ private:
     int IndicatorSpace() const;
 };
 
+// A one-line label for text of any length (a message): what does not fit its width ends in "…", so a
+// long text never pushes the controls below it away. The whole text is the label's FullText.
+class TElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TElidedLabel(const QString &text = {}, QWidget *parent = nullptr);
+
+    QString FullText() const { return fullText; }
+    void SetFullText(const QString &text);
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Elide();
+
+    QString fullText;
+};
+
 // Makes a control with its component name as objectName: Named<QCheckBox>(parent, "chkX", tr("Caption")).
 template <typename W, typename... Args> W *Named(QWidget *parent, const char *name, Args &&...args) {
     auto *widget = new W(std::forward<Args>(args)..., parent);

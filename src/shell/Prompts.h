@@ -31,6 +31,11 @@ public:
     // A line of text; nothing when the user cancels.
     virtual std::optional<QString> AskText(const QString &caption, const QString &prompt,
                                            const QString &initial = QString()) = 0;
+    // A message to write or edit: a wide box of several lines. Where no such box exists, a line.
+    virtual std::optional<QString> AskMessage(const QString &caption, const QString &prompt,
+                                              const QString &initial = QString()) {
+        return AskText(caption, prompt, initial);
+    }
 
     // One contact chosen from a list that shows each choice's label (plain text) and status image:
     // the chosen contact's Skype name, never its label; nothing when the user cancels.

@@ -7,6 +7,7 @@
 #include "extras/StartUpSplashfrm.h"
 #include "shell/AboutBox.h"
 #include "shell/Icons.h"
+#include "shell/MessageEditor.h"
 
 #include <QDialog>
 #include <QInputDialog>
@@ -82,6 +83,13 @@ std::optional<QString> TQtPrompts::AskText(const QString &caption, const QString
         label->setTextFormat(Qt::PlainText);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
+}
+
+std::optional<QString> TQtPrompts::AskMessage(const QString &caption, const QString &prompt,
+                                              const QString &initial) {
+    TMessageEditor editor(caption, prompt, initial, parent);
+    if (editor.exec() != QDialog::Accepted) return std::nullopt;
+    return editor.Text();
 }
 
 std::optional<QByteArray> TQtPrompts::PickContact(const QString &caption, const QString &prompt,

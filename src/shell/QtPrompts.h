@@ -20,6 +20,8 @@ public:
     bool Confirm(const QString &caption, const QString &text, TIcon icon) override;
     std::optional<QString> AskText(const QString &caption, const QString &prompt,
                                    const QString &initial) override;
+    std::optional<QString> AskMessage(const QString &caption, const QString &prompt,
+                                      const QString &initial) override;
     std::optional<QByteArray> PickContact(const QString &caption, const QString &prompt,
                                           const TContactChoices &choices) override;
     bool ShowAbout(const TAboutRequest &request) override;

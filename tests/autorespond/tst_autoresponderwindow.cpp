@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -32,7 +33,7 @@ class TestAutoResponderWindow : public QObject {
 private Q_SLOTS:
     void traceLinesAndAnswerThroughTheWindow();
     void checkBoxesAndPickersReachTheSettings();
-    void editLinksAskThroughThePrompts();
+    void editButtonsAskThroughThePrompts();
     void textsAreShownAsWritten();
 };
 
@@ -86,8 +87,25 @@ void TestAutoResponderWindow::checkBoxesAndPickersReachTheSettings() {
     page.ElPopMnuAutoResponder->actions().at(5)->trigger();
     page.ElPopMnuAutoResponder->hide();
     QCOMPARE(Stored(f).When_Im_NOT_on_Call().RespondToIM().MessagePointer(), 5);
-    QCOMPARE(page.lblARIM_NOTonCall->text(),
+    QCOMPARE(page.lblARIM_NOTonCall->FullText(),
              QStringLiteral("\"Hello, please tell me why you would like to get in contact with me\""));
+
+    // Opened again, the menu ticks the text this picker uses, and only that one; the master list's
+    // picker ticks the message being edited.
+    const auto ticked = [&page] {
+        QList<int> indexes;
+        for (const QAction *item : page.ElPopMnuAutoResponder->actions())
+            if (item->isChecked()) indexes.append(item->data().toInt());
+        return indexes;
+    };
+    page.PopARIM_NOTonCall->click();
+    QTRY_VERIFY(page.ElPopMnuAutoResponder->isVisible());
+    QCOMPARE(ticked(), QList<int>{5});
+    page.ElPopMnuAutoResponder->hide();
+    page.PopARMsgs->click();
+    QTRY_VERIFY(page.ElPopMnuAutoResponder->isVisible());
+    QCOMPARE(ticked(), QList<int>{0});
+    page.ElPopMnuAutoResponder->hide();
 
     // The tray switch turns the master switch off again, refreshed and saved.
     f.form->ToggleAutoResponder();
@@ -96,22 +114,28 @@ void TestAutoResponderWindow::checkBoxesAndPickersReachTheSettings() {
     QVERIFY(!page.chkARIM_NOTonCall->isEnabled());
 }
 
-void TestAutoResponderWindow::editLinksAskThroughThePrompts() {
+void TestAutoResponderWindow::editButtonsAskThroughThePrompts() {
     TMainFormFixture f;
     SignIn(f);
     TAutoResponderPage &page = Page(f);
     f.prompts.textAnswers.enqueue(QStringLiteral("Back at five"));
-    Q_EMIT page.btnAddARMsg->Clicked();
-    QCOMPARE(page.lblCurrentSelectedARMsg->text(), QStringLiteral("\"Back at five\""));
+    page.btnAddARMsg->click();
+    QCOMPARE(f.prompts.shown.last().caption, QStringLiteral("Add new Auto-Respond Message"));
+    QCOMPARE(page.lblCurrentSelectedARMsg->FullText(), QStringLiteral("\"Back at five\""));
     QCOMPARE(Stored(f).ResponseMessages().Count(), 8);
+    // The box says whether it adds or edits.
+    f.prompts.textAnswers.enqueue(QStringLiteral("Back at six"));
+    page.btnEditARMsg->click();
+    QCOMPARE(f.prompts.shown.last().caption, QStringLiteral("Edit Auto-Respond Message"));
+    QCOMPARE(page.lblCurrentSelectedARMsg->FullText(), QStringLiteral("\"Back at six\""));
     f.prompts.confirmAnswers.enqueue(false);
-    Q_EMIT page.elResetMessages->Clicked();
+    page.elResetMessages->click();
     QCOMPARE(f.prompts.shown.last().kind, QStringLiteral("confirm"));
     QCOMPARE(Stored(f).ResponseMessages().Count(), 8);
     f.prompts.confirmAnswers.enqueue(true);
-    Q_EMIT page.btnDeleteARMsg->Clicked();
+    page.btnDeleteARMsg->click();
     QCOMPARE(Stored(f).ResponseMessages().Count(), 7);
-    QCOMPARE(page.lblCurrentSelectedARMsg->text(),
+    QCOMPARE(page.lblCurrentSelectedARMsg->FullText(),
              QStringLiteral("\"Hello, please send me an Instant Message before you call\""));
 }
 
@@ -121,9 +145,9 @@ void TestAutoResponderWindow::textsAreShownAsWritten() {
     TAutoResponderPage &page = Page(f);
     const QString text = QStringLiteral("<b>Tom & Jerry</b>");
     f.prompts.textAnswers.enqueue(text);
-    Q_EMIT page.btnAddARMsg->Clicked();
+    page.btnAddARMsg->click();
     QCOMPARE(page.lblCurrentSelectedARMsg->textFormat(), Qt::PlainText);
-    QCOMPARE(page.lblCurrentSelectedARMsg->text(), QLatin1Char('"') + text + QLatin1Char('"'));
+    QCOMPARE(page.lblCurrentSelectedARMsg->FullText(), QLatin1Char('"') + text + QLatin1Char('"'));
     QVERIFY(page.lblCurrentSelectedARMsg->toolTip().contains(QStringLiteral("&lt;b&gt;Tom &amp; Jerry")));
     const QAction *item = page.ElPopMnuAutoResponder->actions().last();
     QCOMPARE(item->text(), QStringLiteral("<b>Tom && Jerry</b>"));

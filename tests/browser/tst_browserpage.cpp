@@ -6,6 +6,7 @@
 
 #include "browser/BrowserPage.h"
 #include "browser/BrowserSites.h"
+#include "shell/PageKit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -127,7 +128,7 @@ void TestBrowserPage::syncSessionOnThePage() {
     message(7, "[URLSYNCInvite]bob");
     QCOMPARE(page.btnSyncBrowser->text(), QStringLiteral("SYNC ON"));
     QVERIFY(page.btnSyncBrowser->isChecked());
-    QCOMPARE(page.edtBrwsSyncUsername->text(), QStringLiteral("bob"));
+    QCOMPARE(page.edtBrwsSyncUsername->Text(), QStringLiteral("bob"));
     QCOMPARE(form.ElPageControl1->currentWidget(), &page);
     QCOMPARE(sent(), QByteArrayList{"MESSAGE bob [URLSYNCAccept]alice"});
 

@@ -189,8 +189,8 @@ private Q_SLOTS:
             << "1,1,DND" << true << alice << Menu("AWAY") << 10 << "On a Call" << none << "1,1,AWAY" << 0;
         QTest::newRow("separate OFFLINE on a call")
             << "1,1,AWAY" << true << alice << Menu("OFFLINE") << 2 << "Offline" << none << "1,1,OFFLINE" << 0;
-        QTest::newRow("separate status wins over Skype's")
-            << "1,1,DND" << false << alice << Status(usOnline) << 5 << "DND" << none << "1,1,DND" << 0;
+        QTest::newRow("separate status wins over Skype's") << "1,1,DND" << false << alice << Status(usOnline)
+                                                           << 5 << "Do Not Disturb" << none << "1,1,DND" << 0;
         QTest::newRow("Skype status in force, menu item only kept")
             << "1,0,ONLINE" << false << alice << Menu("AWAY") << -1 << "" << none << "1,0,AWAY" << 0;
         QTest::newRow("on a call, Skype goes OFFLINE")
@@ -226,8 +226,8 @@ private Q_SLOTS:
             << "1,0," << false << alice << Call(&TPresenceModel::tmrTryPresenceAgainTimer) << -1 << ""
             << getStatus << "1,0," << 0;
         QTest::newRow("retry tick, separate status")
-            << "1,1,NA" << false << alice << Call(&TPresenceModel::tmrTryPresenceAgainTimer) << 4 << "NA"
-            << none << "1,1,NA" << 0;
+            << "1,1,NA" << false << alice << Call(&TPresenceModel::tmrTryPresenceAgainTimer) << 4
+            << "Not Available" << none << "1,1,NA" << 0;
         QTest::newRow("retry tick, presence disabled")
             << "0,1,NA" << false << alice << Call(&TPresenceModel::tmrTryPresenceAgainTimer) << -1 << ""
             << none << "0,1,NA" << 0;
@@ -463,7 +463,8 @@ private Q_SLOTS:
             << TPresencePageState{true, false, true, false, true, false, {QStringLiteral("Away"), -1}};
         QTest::newRow("separate status")
             << "1,1,DND"
-            << TPresencePageState{true, false, false, true, true, true, {QStringLiteral("DND"), 1}};
+            << TPresencePageState{
+                   true, false, false, true, true, true, {QStringLiteral("Do Not Disturb"), 1}};
         QTest::newRow("separate, nothing stored")
             << "1,1,"
             << TPresencePageState{true, false, false, true, true, true, {QStringLiteral("Online"), 6}};

@@ -76,8 +76,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("shownImage");
         QTest::newRow("ONLINE") << QByteArray("ONLINE") << "Online" << 6 << "Online" << 6;
         QTest::newRow("OFFLINE") << QByteArray("OFFLINE") << "Offline" << 5 << "Offline" << 5;
-        QTest::newRow("NA") << QByteArray("NA") << "NA" << 4 << "NA" << 4;
-        QTest::newRow("DND") << QByteArray("DND") << "DND" << 1 << "DND" << 1;
+        QTest::newRow("NA") << QByteArray("NA") << "Not Available" << 4 << "Not Available" << 4;
+        QTest::newRow("DND") << QByteArray("DND") << "Do Not Disturb" << 1 << "Do Not Disturb" << 1;
         QTest::newRow("SKYPEME") << QByteArray("SKYPEME") << "Skype Me" << 0 << "Skype Me" << 0;
         QTest::newRow("ONCALL") << QByteArray("ONCALL") << "On a Call" << 3 << "On a Call" << 3;
         QTest::newRow("INVISIBLE shows offline")

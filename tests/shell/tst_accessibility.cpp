@@ -13,12 +13,16 @@
 #include "extras/StartUpSplashfrm.h"
 #include "presence/WebPresencePage.h"
 #include "shell/AboutBox.h"
+#include "shell/MessageEditor.h"
+#include "shell/TrayIcon.h"
 
 #include "MainFormFixture.h"
 
 #include <QAccessible>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -38,7 +42,9 @@ enum class TWindow {
     StartUpSplash,
     GroupIMing,
     Favorites,
-    About
+    About,
+    MessageEditor,
+    MessageBox
 };
 
 // Roles of the widgets a user works with: they count as controls even when they take no focus, so
@@ -92,10 +98,14 @@ void Walk(QAccessibleInterface *control, const QList<QWidget *> &stops, QStringL
     if (state.invisible || control->role() == QAccessible::MenuBar ||
         control->role() == QAccessible::ScrollBar)
         return;
-    const bool isControl = state.focusable || TakesInput(control->role());
+    auto *widget = qobject_cast<QWidget *>(control->object());
+    // Text that the mouse may select (a message box's) is read, not worked: it is no control unless
+    // it asks for Tab.
+    const bool clickSelectableText =
+        control->role() == QAccessible::StaticText && widget && !(widget->focusPolicy() & Qt::TabFocus);
+    const bool isControl = (state.focusable && !clickSelectableText) || TakesInput(control->role());
     if (isControl && control->text(QAccessible::Name).trimmed().isEmpty())
         problems << QStringLiteral("no name: ") + Describe(control);
-    auto *widget = qobject_cast<QWidget *>(control->object());
     // A line edit's own icon buttons never take the focus in Qt: they show a picture beside the text.
     const bool partOfEdit = widget && qobject_cast<QLineEdit *>(widget->parentWidget());
     if (isControl && widget && !state.disabled && !partOfEdit) {
@@ -176,6 +186,14 @@ std::unique_ptr<QDialog> MakeDialog(TWindow window) {
     case TWindow::About:
         return std::make_unique<TAboutBox>(TAboutRequest{
             QStringLiteral("About Orvi"), QStringLiteral("Orvi 1.0"), QStringLiteral("https://example.org")});
+    case TWindow::MessageEditor:
+        return std::make_unique<TMessageEditor>(QStringLiteral("Edit Auto-Respond Message"),
+                                                QStringLiteral("Enter new message"), QStringLiteral("Away"));
+    case TWindow::MessageBox:
+        // As the prompts ask a question.
+        return std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Orvi"),
+                                             QStringLiteral("Are you sure?"),
+                                             QMessageBox::Yes | QMessageBox::No);
     default:
         return {};
     }
@@ -208,6 +226,7 @@ private Q_SLOTS:
     void mainWindowPage();
     void dialog_data();
     void dialog();
+    void trayMenu();
 };
 
 void TestAccessibility::mainWindowPage_data() {
@@ -250,6 +269,8 @@ void TestAccessibility::dialog_data() {
     QTest::newRow("group picker") << TWindow::GroupIMing;
     QTest::newRow("remove favorites") << TWindow::Favorites;
     QTest::newRow("about") << TWindow::About;
+    QTest::newRow("message editor") << TWindow::MessageEditor;
+    QTest::newRow("message box") << TWindow::MessageBox;
 }
 
 // Each dialog is walked, has a default button that ends it, and is cancelled with Escape.
@@ -273,7 +294,37 @@ void TestAccessibility::dialog() {
     QVERIFY(QTest::qWaitForWindowExposed(cancelled.get()));
     QTest::keyClick(cancelled.get(), Qt::Key_Escape);
     QVERIFY(!cancelled->isVisible());
-    QCOMPARE(cancelled->result(), int(QDialog::Rejected));
+    // A message box answers with the button that Escape stands for.
+    if (auto *box = qobject_cast<QMessageBox *>(cancelled.get()))
+        QCOMPARE(box->standardButton(box->clickedButton()), QMessageBox::No);
+    else
+        QCOMPARE(cancelled->result(), int(QDialog::Rejected));
+}
+
+// The tray menu's entries, its web-status submenu included, are named for a screen reader.
+void TestAccessibility::trayMenu() {
+    TMainFormFixture fixture;
+    TTrayIcon &tray = *fixture.container->CoolTrayIcon1;
+    QMenu *menu = tray.TBPopmnuTray;
+    menu->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QStringList problems;
+    int named = 0;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *item) {
+        for (int index = 0; index < item->childCount(); ++index) {
+            QAccessibleInterface *child = item->child(index);
+            if (!child || child->state().invisible || child->role() == QAccessible::Separator) continue;
+            if (child->text(QAccessible::Name).trimmed().isEmpty())
+                problems << QStringLiteral("no name: ") + Describe(child);
+            else
+                ++named;
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(menu));
+    menu->hide();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY(named >= 3);
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -450,7 +450,7 @@ void TestMainForm::refreshShowsResponseMessagesAndContacts() {
     QCOMPARE(away.RespondToIM().MessagePointer(), 1);
     QCOMPARE(away.RespondToCall().MessagePointer(), 2);
     const TAutoResponderPage &page = *form.ElTabAutoresponder;
-    QCOMPARE(page.lblARIM_onCall->text(),
+    QCOMPARE(page.lblARIM_onCall->FullText(),
              QStringLiteral("\"I am currently on a Call, I will return your IM\""));
     QCOMPARE(page.lblARIM_onCall->toolTip(),
              QStringLiteral("[Auto Response]: \"I am currently on a Call, I will return your IM\""));

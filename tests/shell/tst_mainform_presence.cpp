@@ -81,7 +81,7 @@ void TestMainFormPresence::skypeStatusReachesServerAndPage_data() {
     QTest::addColumn<QString>("label");
     QTest::newRow("away") << QByteArray("AWAY") << 3 << "Away";
     QTest::newRow("invisible shows offline") << QByteArray("INVISIBLE") << 2 << "Offline";
-    QTest::newRow("do not disturb") << QByteArray("DND") << 5 << "DND";
+    QTest::newRow("do not disturb") << QByteArray("DND") << 5 << "Do Not Disturb";
 }
 
 void TestMainFormPresence::skypeStatusReachesServerAndPage() {
@@ -122,7 +122,7 @@ void TestMainFormPresence::pageChoicesChangeSettingsAndPublish() {
     dnd->trigger();
     QCOMPARE(chosen.Codes(), QList<int>{5});
     QCOMPARE(ServerCode(), 5);
-    QCOMPARE(page.TBbtnWebStatus->text(), QStringLiteral("DND"));
+    QCOMPARE(page.TBbtnWebStatus->text(), QStringLiteral("Do Not Disturb"));
     QCOMPARE(SavedAlice(fixture).Presence().WebStatus(), QStringLiteral("DND"));
 
     // Back to the Skype status: Skype is asked, its answer is published.

@@ -1,6 +1,9 @@
-// The program's own message boxes and text box: text from pages and peers, markup included, is shown
-// as written, never rendered.
+// The program's own message boxes, text box and message editor: text from pages and peers, markup
+// included, is shown as written, never rendered; the editor is roomy; dialog buttons carry no
+// fallback pictures.
 
+#include "shell/DesktopLook.h"
+#include "shell/MessageEditor.h"
 #include "shell/QtPrompts.h"
 
 #include <QApplication>
@@ -8,6 +11,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +49,30 @@ void AnswerWhenShown(TSeen &seen, QDialogButtonBox::StandardButton button) {
         modal->close();
     });
 }
+// A desktop whose style puts pictures on dialog buttons, as Qt's generic Unix desktop does.
+class TIconsOnButtonsDesktop final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Runs the check on the next modal dialog once it is up, then closes it.
+void WhileOpen(const std::function<void(QWidget *)> &check) {
+    QTimer::singleShot(0, [check] {
+        QWidget *modal = nullptr;
+        if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 10000))
+            return;
+        check(modal);
+        modal->close();
+    });
+}
+
+QImage Picture(const QIcon &icon) {
+    return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 } // namespace
 
 class TestQtPrompts : public QObject {
@@ -51,6 +80,9 @@ class TestQtPrompts : public QObject {
 private Q_SLOTS:
     void messageBoxesShowMarkupAsWritten();
     void textBoxShowsMarkupAsWritten();
+    void messageEditorIsWideAndMultiLine();
+    void messageEditorTakesOneLineOfText();
+    void dialogButtonsCarryNoFallbackPictures();
 };
 
 void TestQtPrompts::messageBoxesShowMarkupAsWritten() {
@@ -78,6 +110,63 @@ void TestQtPrompts::textBoxShowsMarkupAsWritten() {
         prompts.AskText(QStringLiteral("Orvi"), Markup, QStringLiteral("<i>kept</i>"));
     QCOMPARE(text, std::optional<QString>(QStringLiteral("<i>kept</i>")));
     QCOMPARE(seen.labelsRich, QStringList());
+}
+
+void TestQtPrompts::messageEditorIsWideAndMultiLine() {
+    TQtPrompts prompts;
+    const QString longText = QStringLiteral("I am away from my computer right now, ").repeated(4);
+    QString title;
+    QSize editSize;
+    int wrap = -1;
+    WhileOpen([&](QWidget *modal) {
+        title = modal->windowTitle();
+        if (auto *edit = modal->findChild<QPlainTextEdit *>()) {
+            editSize = edit->size();
+            wrap = edit->lineWrapMode();
+        }
+    });
+    QCOMPARE(prompts.AskMessage(QStringLiteral("Edit Auto-Respond Message"),
+                                QStringLiteral("Enter new message"), longText),
+             std::nullopt);
+    QCOMPARE(title, QStringLiteral("Edit Auto-Respond Message"));
+    QCOMPARE(wrap, int(QPlainTextEdit::WidgetWidth));
+    const QFontMetrics metrics(QApplication::font());
+    QVERIFY2(editSize.width() >= 60 * metrics.averageCharWidth(),
+             qPrintable(QString::number(editSize.width())));
+    QVERIFY2(editSize.height() >= 4 * metrics.lineSpacing(), qPrintable(QString::number(editSize.height())));
+}
+
+void TestQtPrompts::messageEditorTakesOneLineOfText() {
+    // Enter finishes the editing; pasted line breaks become blanks; the markup stays as written.
+    TMessageEditor editor(QStringLiteral("Add new Auto-Respond Message"), Markup, QString());
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.edtMessage->insertPlainText(QStringLiteral("Back at five\nor six\r\n<b>later</b>"));
+    QCOMPARE(editor.lblPrompt->textFormat(), Qt::PlainText);
+    QTest::keyClick(editor.edtMessage, Qt::Key_Return);
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(editor.Text(), QStringLiteral("Back at five or six <b>later</b>"));
+}
+
+void TestQtPrompts::dialogButtonsCarryNoFallbackPictures() {
+    QApplication::setStyle(new TOrviStyle(new TIconsOnButtonsDesktop));
+    TQtPrompts prompts;
+    QStringList pictured;
+    const auto collect = [&pictured](QWidget *modal) {
+        for (const QAbstractButton *button : modal->findChildren<QAbstractButton *>())
+            if (!button->icon().isNull())
+                pictured.append(modal->windowTitle() + QStringLiteral(": ") + button->text());
+    };
+    WhileOpen(collect);
+    prompts.Confirm(QStringLiteral("question"), QStringLiteral("Sure?"), TPrompts::TIcon::Question);
+    WhileOpen(collect);
+    prompts.AskText(QStringLiteral("text"), QStringLiteral("Number"), QString());
+    WhileOpen(collect);
+    prompts.AskMessage(QStringLiteral("message"), QStringLiteral("Message"), QString());
+    QCOMPARE(pictured, QStringList());
+    // Whatever asks the style for a message picture gets the program's own.
+    QCOMPARE(Picture(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)),
+             Picture(MessageBoxIcon(TPrompts::TIcon::Warning)));
 }
 
 QTEST_MAIN(TestQtPrompts)

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void olderFileOpensAtTheDefaultSize();
     void maximizedWindowOpensMaximized();
     void windowKeptInTheTrayLeavesNoPlace();
+    void defaultSizeShowsTheAutoResponderWithoutScrollBar_data();
     void defaultSizeShowsTheAutoResponderWithoutScrollBar();
 };
 
@@ -331,7 +332,15 @@ void TestShellLook::windowKeptInTheTrayLeavesNoPlace() {
     QCOMPARE(fixture.settings.CurrentOwner().MainWindow().Width(), 0);
 }
 
+void TestShellLook::defaultSizeShowsTheAutoResponderWithoutScrollBar_data() {
+    QTest::addColumn<int>("messageLength");
+    QTest::newRow("the default messages") << 0;
+    // Long messages are cut on the page, never pushing its controls down.
+    QTest::newRow("long messages") << 2000;
+}
+
 void TestShellLook::defaultSizeShowsTheAutoResponderWithoutScrollBar() {
+    QFETCH(int, messageLength);
     TMainFormFixture fixture;
     TContainerForm &container = *fixture.container;
     QCOMPARE(container.size(), TContainerForm::DefaultSize);
@@ -340,6 +349,20 @@ void TestShellLook::defaultSizeShowsTheAutoResponderWithoutScrollBar() {
     TMainForm &form = *fixture.form;
     form.ElPageControl1->setTabVisible(form.ElPageControl1->indexOf(form.ElTabAutoresponder), true);
     form.ElPageControl1->setCurrentWidget(form.ElTabAutoresponder);
+    if (messageLength > 0) {
+        const QString text = QStringLiteral("I am away, ").repeated(messageLength / 11);
+        TAutoResponderPageState shown;
+        shown.messages = {text};
+        shown.ruleTexts.fill(text);
+        shown.selectedText = text;
+        form.ElTabAutoresponder->Show(shown);
+        QCOMPARE(form.ElTabAutoresponder->lblCurrentSelectedARMsg->FullText(),
+                 QLatin1Char('"') + text + QLatin1Char('"'));
+        QVERIFY(form.ElTabAutoresponder->lblCurrentSelectedARMsg->toolTip().contains(text));
+        // A screen reader reads it whole.
+        QCOMPARE(form.ElTabAutoresponder->lblARIM_onCall->accessibleName(),
+                 QLatin1Char('"') + text + QLatin1Char('"'));
+    }
     auto *scroll = form.ElTabAutoresponder->findChild<QScrollArea *>();
     QVERIFY(scroll);
     QTest::qWait(50);

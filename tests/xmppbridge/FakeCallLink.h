@@ -33,6 +33,8 @@ public:
         return true;
     }
 
+    void SetMicMuted(bool muted) override { MicMuted = muted; }
+
     int Arrive(const QString &from, const QString &displayName = {}) {
         const int id = NextId++;
         Q_EMIT CallArrived(id, from, displayName);
@@ -41,6 +43,7 @@ public:
 
     QString Own;
     bool Refusing = false;
+    bool MicMuted = false;
     int NextId = 100;
     QStringList Placed;
     QList<int> Answered;

@@ -300,6 +300,21 @@ private Q_SLOTS:
         QCOMPARE(Handle("GET CALL 13 CONF_ID"), "CALL 13 CONF_ID 0");
     }
 
+    // The microphone follows SET MUTE; the other clients hear of each change, and nobody of a repeat.
+    void mute() {
+        QCOMPARE(Handle("GET MUTE"), "MUTE OFF");
+        QCOMPARE(Handle("SET MUTE ON"), "MUTE ON");
+        QVERIFY(Link->MicMuted);
+        QCOMPARE(Handle("GET MUTE"), "MUTE ON");
+        QCOMPARE(Handle("SET MUTE ON"), "MUTE ON");
+        QCOMPARE(Handle("SET MUTE maybe"), "ERROR 1 Invalid MUTE value");
+        QVERIFY(Link->MicMuted);
+        QCOMPARE(Handle("SET MUTE OFF"), "MUTE OFF");
+        QVERIFY(!Link->MicMuted);
+        QCOMPARE(Handle("GET MUTE"), "MUTE OFF");
+        QCOMPARE(TakeHeard(), (QStringList{"MUTE ON", "MUTE OFF"}));
+    }
+
     void answerFailing() {
         Link->Arrive("sip:bob@example.org");
         Link->Refusing = true;

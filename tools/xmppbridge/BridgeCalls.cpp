@@ -114,6 +114,18 @@ QString TBridgeCalls::Set(QString rest) {
     return QStringLiteral("ERROR 21 Cannot set call property %1 to %2").arg(property, value);
 }
 
+QString TBridgeCalls::SetMute(const QString &value) {
+    if (value != QLatin1String("ON") && value != QLatin1String("OFF"))
+        return QStringLiteral("ERROR 1 Invalid MUTE value");
+    const bool muted = value == QLatin1String("ON");
+    const QString reply = QStringLiteral("MUTE ") + value;
+    if (muted == Muted) return reply;
+    Muted = muted;
+    Link.SetMicMuted(muted);
+    Q_EMIT Notification(reply, TAudience::OthersThanCaller);
+    return reply;
+}
+
 QString TBridgeCalls::Join(int id, const QString &hostText) {
     bool ok = false;
     const int host = hostText.toInt(&ok);

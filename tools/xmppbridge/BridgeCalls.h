@@ -39,6 +39,8 @@ public:
     QString Get(QString rest) const;      // "GET CALL ..." without "GET CALL"
     QString Set(QString rest);            // "SET CALL ..." without "SET CALL"
     QString Search(const QString &type) const;
+    bool IsMuted() const { return Muted; }
+    QString SetMute(const QString &value); // "SET MUTE value"
 
 Q_SIGNALS:
     void Notification(const QString &text, TAudience audience);
@@ -64,4 +66,5 @@ private:
     QString Gateway;
     QMap<int, TBridgeCall> Calls;
     int NextId = FirstCallId;
+    bool Muted = false;
 };

@@ -37,6 +37,8 @@ public:
     // Joins a call in progress to the host call's local conference, in which the remote parties hear
     // each other and the user is no part; false when it could not be done.
     virtual bool Join(int id, int hostId) = 0;
+    // The user's microphone, for every call now and later: muted, the far ends hear silence.
+    virtual void SetMicMuted(bool muted) = 0;
 
 Q_SIGNALS:
     void RegistrationChanged(bool registered);

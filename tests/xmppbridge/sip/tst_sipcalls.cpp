@@ -84,9 +84,13 @@ private:
     // tailSeconds: only the end of the recording counts, 0 for all of it.
     static void CheckHears(const QString &path, double tone, double other, int tailSeconds = 0) {
         const ToneFiles::TRecording whole = ToneFiles::Read(path);
-        const ToneFiles::TRecording recording = tailSeconds ? ToneFiles::Tail(whole, tailSeconds) : whole;
+        CheckHears(tailSeconds ? ToneFiles::Tail(whole, tailSeconds) : whole, QFileInfo(path).fileName(), tone,
+                   other);
+    }
+    static void CheckHears(const ToneFiles::TRecording &recording, const QString &name, double tone,
+                           double other) {
         QVERIFY2(recording.Samples.size() > size_t(recording.Rate),
-                 qPrintable(path + " has less than a second"));
+                 qPrintable(name + " has less than a second"));
         const double heard = ToneFiles::Power(recording, tone);
         for (const double elsewhere : {other, 250.0, 800.0, 1500.0, 2500.0})
             QVERIFY2(heard > 20 * ToneFiles::Power(recording, elsewhere),
@@ -96,7 +100,7 @@ private:
                                     .arg(elsewhere)
                                     .arg(ToneFiles::Power(recording, elsewhere))));
         QVERIFY2(heard > 1e4, qPrintable(QStringLiteral("%1 Hz too weak: %2").arg(tone).arg(heard)));
-        qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(QFileInfo(path).fileName()),
+        qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(name),
               tone, heard, heard / std::max(ToneFiles::Power(recording, other), 1e-9));
     }
 
@@ -198,6 +202,52 @@ private Q_SLOTS:
         QTest::qWait(500); // the recorders close their files
         CheckHears(File("alice-heard.wav"), PhoneTone, AliceTone);
         CheckHears(File("bob-heard.wav"), AliceTone, PhoneTone);
+    }
+
+    // Muting the user's microphone silences what the far end hears of her until she unmutes, and the
+    // clients hear of it.
+    void muteSilencesTheUser() {
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        // The recording is only readable once closed: each change is placed by its time before the
+        // hang-up, counted back from the recording's end. A second after each change is left out,
+        // for the sound on its way.
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(3000);
+        const qint64 muted = clock.elapsed();
+        QCOMPARE(Handle("SET MUTE ON"), "MUTE ON");
+        QCOMPARE(Handle("GET MUTE"), "MUTE ON");
+        QTest::qWait(3000);
+        const qint64 unmuted = clock.elapsed();
+        QCOMPARE(Handle("SET MUTE OFF"), "MUTE OFF");
+        QCOMPARE(Handle("GET MUTE"), "MUTE OFF");
+        QTest::qWait(3000);
+        const qint64 ended = clock.elapsed();
+        Bob->End(bobCall);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
+        QTest::qWait(500); // the recorder closes its file
+
+        const ToneFiles::TRecording heard = ToneFiles::Read(File("bob-heard.wav"));
+        const auto at = [&](qint64 ms) { // the sample count at that time
+            const qint64 back = (ended - ms) * heard.Rate / 1000;
+            return size_t(std::max<qint64>(0, qint64(heard.Samples.size()) - back));
+        };
+        const ToneFiles::TRecording before = ToneFiles::Slice(heard, at(muted - 2000), at(muted));
+        const ToneFiles::TRecording silenced = ToneFiles::Slice(heard, at(muted + 1000), at(unmuted));
+        CheckHears(before, "before muting", AliceTone, PhoneTone);
+        CheckHears(ToneFiles::Slice(heard, at(unmuted + 1000), at(ended)), "after unmuting", AliceTone,
+                   PhoneTone);
+        QVERIFY(silenced.Samples.size() > size_t(heard.Rate));
+        const double loud = ToneFiles::Power(before, AliceTone);
+        const double during = ToneFiles::Power(silenced, AliceTone);
+        qInfo("the user's tone while muted: %g, %g times weaker than before", during,
+              loud / std::max(during, 1e-9));
+        QVERIFY2(during * 1000 < loud, qPrintable(QStringLiteral("%1 against %2").arg(during).arg(loud)));
+        // Told to the other clients; the one that muted has its reply.
+        QCOMPARE(Heard.filter("MUTE"), (QStringList{"MUTE ON", "MUTE OFF"}));
     }
 
     // A caller's display name with markup and a tab reaches the API as one line of plain text.

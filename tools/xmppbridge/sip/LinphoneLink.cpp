@@ -150,6 +150,25 @@ bool TLinphoneLink::Join(int id, int hostId) {
     return true;
 }
 
+void TLinphoneLink::SetMicMuted(bool muted) {
+    MicMuted = muted;
+    Core->enableMic(!muted);
+    for (const auto &call : Calls)
+        MuteFilePlayer(call);
+}
+
+void TLinphoneLink::MuteFilePlayer(const std::shared_ptr<linphone::Call> &call) {
+    // With files for sound, the play file is the microphone, and it feeds the encoder directly: the
+    // core's mute (a capture device's) and its gains do not reach it. Pausing the file does.
+    if (!Core->getUseFiles()) return;
+    const auto player = call->getPlayer();
+    if (!player) return;
+    if (MicMuted)
+        player->pause();
+    else
+        player->start();
+}
+
 void TLinphoneLink::CallStateChanged(const std::shared_ptr<linphone::Call> &call, int state) {
     using State = linphone::Call::State;
     int id = IdOf(call.get());
@@ -168,8 +187,10 @@ void TLinphoneLink::CallStateChanged(const std::shared_ptr<linphone::Call> &call
     case State::OutgoingEarlyMedia:
         Q_EMIT CallRinging(id, true);
         break;
-    case State::Connected:
     case State::StreamsRunning:
+        MuteFilePlayer(call); // its streams are new: a mute from before has to reach them
+        [[fallthrough]];
+    case State::Connected:
         if (!Answered.contains(id)) {
             Answered.insert(id);
             Q_EMIT CallAnswered(id);

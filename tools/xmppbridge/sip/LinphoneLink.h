@@ -32,6 +32,7 @@ public:
     bool Answer(int id) override;
     void End(int id) override;
     bool Join(int id, int hostId) override;
+    void SetMicMuted(bool muted) override;
 
     // Registers with the server; the link keeps itself registered from then on.
     void Start();
@@ -41,6 +42,7 @@ private:
     friend class TListener;
     void CallStateChanged(const std::shared_ptr<linphone::Call> &call, int state);
     void RegistrationStateChanged(bool registered);
+    void MuteFilePlayer(const std::shared_ptr<linphone::Call> &call);
     int IdOf(const linphone::Call *call) const;
     void Forget(int id);
 
@@ -56,5 +58,6 @@ private:
     std::shared_ptr<linphone::Conference> Conference; // one at a time: a forwarded pair
     QSet<int> Joined;
     bool Registered = false;
+    bool MicMuted = false;
     int NextId = 1;
 };

@@ -27,6 +27,7 @@ public:
         return true;
     }
     void End(int id) override { Ended.append(id); }
+    void Refuse(int id) override { Refused.append(id); }
     bool Join(int id, int hostId) override {
         if (Refusing) return false;
         Joined.append({id, hostId});
@@ -48,5 +49,6 @@ public:
     QStringList Placed;
     QList<int> Answered;
     QList<int> Ended;
+    QList<int> Refused;
     QList<std::pair<int, int>> Joined;
 };

@@ -336,7 +336,8 @@ private Q_SLOTS:
         for (int i = 0; i < TBridgeCalls::MaxActiveCalls + 5; ++i)
             ids.append(Link->Arrive(QStringLiteral("sip:caller%1@example.org").arg(i)));
         QCOMPARE(TakeHeard().size(), TBridgeCalls::MaxActiveCalls);
-        QCOMPARE(Link->Ended, ids.mid(TBridgeCalls::MaxActiveCalls));
+        QCOMPARE(Link->Refused, ids.mid(TBridgeCalls::MaxActiveCalls));
+        QVERIFY(Link->Ended.isEmpty());
         for (int id : ids.first(TBridgeCalls::MaxActiveCalls))
             Q_EMIT Link->CallEnded(id, 487, true);
         // Ended calls are kept only up to their limit.

@@ -168,10 +168,14 @@ QString TBridgeCalls::Search(const QString &type) const {
 
 void TBridgeCalls::Arrived(int linkId, const QString &fromAddress, const QString &displayName) {
     const QString partner = SipNames::NameOf(fromAddress, OwnDomain);
-    if (partner.isEmpty() || ActiveCount() >= MaxActiveCalls) {
-        qWarning("Incoming call declined: %s",
-                 partner.isEmpty() ? "the caller's address has no Skype name" : "too many calls at once");
+    if (partner.isEmpty()) {
+        qWarning("Incoming call declined: the caller's address has no Skype name");
         Link.End(linkId);
+        return;
+    }
+    if (ActiveCount() >= MaxActiveCalls) {
+        qWarning("Incoming call refused busy: too many calls at once");
+        Link.Refuse(linkId);
         return;
     }
     TBridgeCall call;

@@ -17,6 +17,9 @@ struct TSipAccount {
     QString Gateway;
     QString PlayFile;
     QString RecordFile;
+    // How long a registration lasts; the link renews it before then. A server that restarted and
+    // forgot its registrations reaches the user again within this time.
+    int RegisterSeconds = 300;
 };
 
 class TCallLink : public QObject {
@@ -34,6 +37,8 @@ public:
     virtual bool Answer(int id) = 0;
     // Ends a call in any state: hangs up, cancels or declines.
     virtual void End(int id) = 0;
+    // Declines a ringing incoming call as busy: the user cannot take another one now.
+    virtual void Refuse(int id) = 0;
     // Joins a call in progress to the host call's local conference, in which the remote parties hear
     // each other and the user is no part; false when it could not be done.
     virtual bool Join(int id, int hostId) = 0;

@@ -24,7 +24,28 @@ public:
     // users: "name:password". False when the server did not come up.
     bool Start(const QStringList &users) {
         port = FreeUdpPort();
-        if (!port || !WriteConfig(users)) return false;
+        return port && WriteConfig(users) && Launch();
+    }
+    // Ends the server as an administrator would; everything it knew (the registrations) is gone.
+    void Stop() {
+        process.terminate();
+        if (!process.waitForFinished(20000)) process.kill();
+        process.waitForFinished(5000);
+    }
+    // The same server again, on the same port, knowing nobody until they register anew.
+    bool Restart() {
+        Stop();
+        return Launch();
+    }
+
+    quint16 Port() const { return port; }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    QByteArray Log() { return process.readAll(); }
+
+    ~TKamailioProcess() { Stop(); }
+
+private:
+    bool Launch() {
         process.setProcessChannelMode(QProcess::MergedChannels);
         // A test that crashes must not leave a server behind.
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -43,17 +64,6 @@ public:
         return false;
     }
 
-    quint16 Port() const { return port; }
-    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
-    QByteArray Log() { return process.readAll(); }
-
-    ~TKamailioProcess() {
-        process.terminate();
-        if (!process.waitForFinished(20000)) process.kill();
-        process.waitForFinished(5000);
-    }
-
-private:
     static quint16 FreeUdpPort() {
         QUdpSocket socket;
         return socket.bind(QHostAddress::LocalHost, 0) ? socket.localPort() : 0;
@@ -93,6 +103,8 @@ loadmodule "xlog.so"
 loadmodule "auth.so"
 modparam("usrloc", "db_mode", 0)
 modparam("registrar", "gruu_enabled", 0)
+# Short registrations are allowed: a test renews them every few seconds.
+modparam("registrar", "min_expires", 1)
 
 request_route {
   if (!mf_process_maxfwd_header("10")) { sl_send_reply("483", "Too Many Hops"); exit; }

@@ -9,6 +9,12 @@
 #include "LinphoneLink.h"
 #include "ToneFiles.h"
 
+#include "skype/SkypeNames.h"
+
+#include "SipNames.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -16,6 +22,8 @@
 namespace {
 constexpr int RegisterMs = 60000; // generous: CI shares two cores, and runs under the sanitizers
 constexpr int CallMs = 30000;
+// Registrations are renewed this often, so that a restarted server knows everyone again soon.
+constexpr int RegisterSeconds = 3;
 constexpr double AliceTone = 1000;
 constexpr double PhoneTone = 440;
 constexpr double GatewayTone = 600;
@@ -44,6 +52,49 @@ struct TPhoneLog {
     }
     QStringList Events;
     int LastArrived = 0;
+};
+// SIP over a bare UDP socket, for what no well-behaved phone sends: requests are written as given,
+// and the status lines of the answers are collected.
+class TRawSip : public QObject {
+public:
+    TRawSip() {
+        Socket.bind(QHostAddress::LocalHost, 0);
+        connect(&Socket, &QUdpSocket::readyRead, this, [this] {
+            while (Socket.hasPendingDatagrams()) {
+                const QByteArray datagram = Socket.receiveDatagram().data();
+                static const QRegularExpression callId(QStringLiteral("\r\n(Call-ID|i): *([^\r]*)"));
+                Answers.insert(datagram.left(datagram.indexOf("\r\n")) + ' ' +
+                               callId.match(QString::fromLatin1(datagram)).captured(2).toLatin1());
+            }
+        });
+    }
+    void Send(const QByteArray &request, quint16 port) {
+        Socket.writeDatagram(request, QHostAddress::LocalHost, port);
+    }
+    // An INVITE with an audio offer; from: the whole From header's value but its tag.
+    QByteArray Invite(quint16 port, const QByteArray &from, const QByteArray &extraHeaders = {}) {
+        const QByteArray sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                               "m=audio 9 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+        const QByteArray n = QByteArray::number(++Count);
+        const QByteArray own = "127.0.0.1:" + QByteArray::number(Socket.localPort());
+        return "INVITE sip:alice@127.0.0.1:" + QByteArray::number(port) + " SIP/2.0\r\n" +
+               "Via: SIP/2.0/UDP " + own + ";branch=z9hG4bK-raw" + n + ";rport\r\n" +
+               "Max-Forwards: 70\r\nFrom: " + from + ";tag=raw" + n + "\r\n" +
+               "To: <sip:alice@127.0.0.1>\r\nCall-ID: raw-" + n + "@127.0.0.1\r\nCSeq: 1 INVITE\r\n" +
+               "Contact: <sip:raw@" + own + ">\r\n" + extraHeaders +
+               "Content-Type: application/sdp\r\nContent-Length: " + QByteArray::number(sdp.size()) +
+               "\r\n\r\n" + sdp;
+    }
+    // The calls (Call-IDs) answered with that status, retransmissions aside.
+    int CountOf(const QByteArray &status) const {
+        return int(std::count_if(Answers.cbegin(), Answers.cend(),
+                                 [&](const QByteArray &line) { return line.startsWith("SIP/2.0 " + status); }));
+    }
+    QSet<QByteArray> Answers; // status line and Call-ID
+
+private:
+    QUdpSocket Socket;
+    int Count = 0;
 };
 } // namespace
 
@@ -74,6 +125,7 @@ private:
         account.Proxy = Server->Host();
         account.PlayFile = File(tone);
         account.RecordFile = File(recording);
+        account.RegisterSeconds = RegisterSeconds;
         auto link = std::make_unique<TLinphoneLink>(account);
         link->Start();
         return link;
@@ -130,6 +182,7 @@ private Q_SLOTS:
         account.Proxy = Server->Host();
         account.PlayFile = File("alice.wav");
         account.RecordFile = File("alice-heard.wav");
+        account.RegisterSeconds = RegisterSeconds;
         QFile::remove(account.RecordFile);
         Alice = std::make_unique<TLinphoneLink>(account);
         Calls = std::make_unique<TBridgeCalls>(*Alice, Server->Host());
@@ -260,6 +313,109 @@ private Q_SLOTS:
         QCOMPARE(Handle("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE eve");
         QCOMPARE(Handle("GET CALL 12 PARTNER_DISPNAME"), "CALL 12 PARTNER_DISPNAME <b>Eve</b> &amp; CALL 99");
         QCOMPARE(Handle("SET CALL 12 STATUS FINISHED"), "CALL 12 STATUS CANCELLED");
+    }
+
+    // Requests no phone would send, straight at the bridge's own port: a caller id with control
+    // characters, markup and a direction override, oversized headers and display names, malformed
+    // requests, then a flood of INVITEs. The bridge stays up, tracks no more calls than its limit and
+    // refuses the rest busy, and what reaches the API is one safe line each.
+    void hostileInvites() {
+        const auto port = quint16(Alice->UdpPort());
+        QVERIFY(port);
+        TRawSip raw;
+        raw.Send(raw.Invite(port, "\"<i>Mal\\\x01lory</i>\\\x1b[31m\xe2\x80\xae evil\" <sip:mallory@127.0.0.1>"), port);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE mallory");
+        QCOMPARE(Handle("GET CALL 12 PARTNER_DISPNAME"), "CALL 12 PARTNER_DISPNAME <i>Mal lory</i> [31m evil");
+
+        const QByteArray huge(30000, 'x');
+        // liblinphone 5.1 itself fails on a From header past about 1 KiB (it re-reads the address
+        // from a truncated copy and dereferences the failed result): the display name stays below.
+        const QList<QByteArray> malformed = {
+            raw.Invite(port, "\"" + QByteArray(1000, 'A') + "\" <sip:longname@127.0.0.1>"),
+            raw.Invite(port, "<sip:bigheader@127.0.0.1>", "Subject: " + huge + "\r\n"),
+            raw.Invite(port, "<sip:" + QByteArray(300, 'u') + "@127.0.0.1>"),
+            raw.Invite(port, "<sip:%3Cb%3E%0D%0ACALL%20x@127.0.0.1>"),
+            raw.Invite(port, "<>"),
+            raw.Invite(port, "\"unterminated <sip:broken@127.0.0.1>"),
+            "INVITE sip:alice@127.0.0.1 SIP/2.0\r\n\r\n",
+            "INVITE\r\nVia: \r\nFrom: \r\nCall-ID: \r\nContent-Length: 99999\r\n\r\n",
+            QByteArray("\x00\xff\xfe garbage \x01\x02", 16)};
+        for (const QByteArray &request : malformed)
+            raw.Send(request, port);
+        constexpr int Flood = 40;
+        for (int i = 0; i < Flood; ++i)
+            raw.Send(raw.Invite(port, QStringLiteral("<sip:flood%1@127.0.0.1>").arg(i).toUtf8()), port);
+        // At most the limit rings; every other flooding call is turned away busy.
+        QTRY_VERIFY_WITH_TIMEOUT(raw.CountOf("486") >= Flood - TBridgeCalls::MaxActiveCalls, CallMs);
+        QTest::qWait(2000); // stragglers
+        qInfo("%d calls answered busy, %lld notifications", raw.CountOf("486"), Heard.size());
+
+        const QStringList active = Handle("SEARCH ACTIVECALLS").mid(6).split(", ", Qt::SkipEmptyParts);
+        QVERIFY2(active.size() <= TBridgeCalls::MaxActiveCalls, qPrintable(active.join(' ')));
+        static const QRegularExpression line(QStringLiteral("^CALL \\d+ STATUS [A-Z]+$"));
+        for (const QString &text : std::as_const(Heard))
+            QVERIFY2(line.match(text).hasMatch(), qPrintable(text));
+        for (const QString &id : Handle("SEARCH CALLS").mid(6).split(", ", Qt::SkipEmptyParts)) {
+            const QString handle = Handle("GET CALL " + id + " PARTNER_HANDLE").section(' ', 3);
+            QVERIFY2(IsCommandSafeName(handle.toUtf8(), TNameUse::Joined), qPrintable(handle));
+            const QString name = Handle("GET CALL " + id + " PARTNER_DISPNAME").section(' ', 3);
+            QVERIFY2(name.size() <= SipNames::MaxDisplayName, qPrintable(name));
+            QVERIFY2(std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.category() == QChar::Other_Format; }),
+                     qPrintable(name));
+        }
+
+        // Still up and usable: the user ends what rings, and bob's call comes through.
+        for (const QString &id : active)
+            Handle("SET CALL " + id + " STATUS FINISHED");
+        Heard.clear();
+        QVERIFY(Bob->Place(QStringLiteral("sip:alice@127.0.0.1")));
+        QTRY_VERIFY_WITH_TIMEOUT(!Heard.filter(" STATUS RINGING").isEmpty(), CallMs);
+        const QString bobId = Heard.filter(" STATUS RINGING").constFirst().section(' ', 1, 1);
+        QCOMPARE(Handle("GET CALL " + bobId + " PARTNER_HANDLE"), "CALL " + bobId + " PARTNER_HANDLE bob");
+    }
+
+    // The SIP server stops during a call and comes back: the call goes on (its sound does not pass
+    // the server) and ends cleanly, whether the far end hangs up after the restart or while the
+    // server is down (then nobody tells the user's side, and the silence ends it). Afterwards
+    // everyone registers again, and a new call comes through.
+    void serverRestarts_data() {
+        QTest::addColumn<bool>("hangUpWhileDown");
+        QTest::newRow("hang-up after the restart") << false;
+        QTest::newRow("hang-up while the server is down") << true;
+    }
+    void serverRestarts() {
+        QFETCH(bool, hangUpWhileDown);
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        Server->Stop();
+        QTest::qWait(2 * RegisterSeconds * 1000); // registrations fall due with nobody to take them
+        if (hangUpWhileDown) Bob->End(bobCall);
+        QVERIFY2(Server->Restart(), Server->Log().constData());
+        if (!hangUpWhileDown) {
+            QTest::qWait(2 * RegisterSeconds * 1000);
+            QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS 12");
+            Bob->End(bobCall);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), 3 * CallMs);
+        QCOMPARE(Heard, (QStringList{"CALL 12 STATUS RINGING", "CALL 12 STATUS FINISHED"}));
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+
+        // Between calls: the server forgot everyone; the next call reaches the user once the
+        // phones have registered again.
+        QTRY_VERIFY_WITH_TIMEOUT(Alice->IsRegistered() && Bob->IsRegistered(), RegisterMs);
+        Heard.clear();
+        QDeadlineTimer deadline(RegisterMs);
+        while (Heard.isEmpty() && !deadline.hasExpired()) {
+            const int call = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+            QTRY_VERIFY_WITH_TIMEOUT(!Heard.isEmpty() || BobLog->Has(QStringLiteral("ended %1 ").arg(call)),
+                                     CallMs);
+        }
+        QCOMPARE(Heard, QStringList{"CALL 13 STATUS RINGING"});
+        QCOMPARE(Handle("GET CALL 13 PARTNER_HANDLE"), "CALL 13 PARTNER_HANDLE bob");
+        QCOMPARE(Handle("SET CALL 13 STATUS FINISHED"), "CALL 13 STATUS CANCELLED");
     }
 
     // Bob's call forwarded to a phone number: the user answers it, calls the number and joins the two;

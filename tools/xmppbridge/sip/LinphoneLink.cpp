@@ -52,6 +52,7 @@ TLinphoneLink::TLinphoneLink(const TSipAccount &account, QObject *parent)
     transports->setTlsPort(transport == QLatin1String("tls") ? -1 : 0);
     Core->setTransports(transports);
     Core->setAudioPort(-1);
+    Core->setMaxCalls(MaxCalls);
     Core->enableIpv6(false);
     Core->enableVideoCapture(false);
     Core->enableVideoDisplay(false);
@@ -76,6 +77,7 @@ TLinphoneLink::TLinphoneLink(const TSipAccount &account, QObject *parent)
         params->setServerAddress(server);
         params->enableOutboundProxy(true); // every request goes through the server
         params->enableRegister(true);
+        params->setExpires(Account.RegisterSeconds);
         SipAccount = Core->createAccount(params);
         Core->addAuthInfo(factory->createAuthInfo(identity->getUsername(), "", Utf8(Account.Password), "", "",
                                                   identity->getDomain()));
@@ -129,6 +131,18 @@ void TLinphoneLink::End(int id) {
         call->decline(linphone::Reason::Declined);
     else
         call->terminate();
+}
+
+void TLinphoneLink::Refuse(int id) {
+    const auto call = Calls.value(id);
+    if (!call || call->getState() != linphone::Call::State::IncomingReceived) return End(id);
+    EndedHere.insert(id);
+    call->decline(linphone::Reason::Busy);
+}
+
+int TLinphoneLink::UdpPort() const {
+    const auto used = Core->getTransportsUsed();
+    return used ? used->getUdpPort() : 0;
 }
 
 bool TLinphoneLink::Join(int id, int hostId) {

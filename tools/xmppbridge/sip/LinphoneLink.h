@@ -23,6 +23,10 @@ class CoreListener;
 class TLinphoneLink : public TCallLink {
     Q_OBJECT
 public:
+    // Calls the core holds at once, ending ones included; it answers further INVITEs busy itself,
+    // before they cost a call object. Above the bridge's own limit, which refuses the same way.
+    static constexpr int MaxCalls = 12;
+
     explicit TLinphoneLink(const TSipAccount &account, QObject *parent = nullptr);
     ~TLinphoneLink() override;
 
@@ -31,11 +35,14 @@ public:
     int Place(const QString &address) override;
     bool Answer(int id) override;
     void End(int id) override;
+    void Refuse(int id) override;
     bool Join(int id, int hostId) override;
     void SetMicMuted(bool muted) override;
 
     // Registers with the server; the link keeps itself registered from then on.
     void Start();
+    // The local UDP port the link takes SIP on; 0 when it has none.
+    int UdpPort() const;
 
 private:
     class TListener;

@@ -392,14 +392,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
         Server->Stop();
         QTest::qWait(2 * RegisterSeconds * 1000); // registrations fall due with nobody to take them
-        if (hangUpWhileDown) Bob->End(bobCall);
-        QVERIFY2(Server->Restart(), Server->Log().constData());
-        if (!hangUpWhileDown) {
+        if (hangUpWhileDown) {
+            Bob->End(bobCall);
+            QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), 3 * CallMs);
+            QVERIFY2(Server->Restart(), Server->Log().constData());
+        } else {
+            QVERIFY2(Server->Restart(), Server->Log().constData());
             QTest::qWait(2 * RegisterSeconds * 1000);
             QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS 12");
             Bob->End(bobCall);
+            QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), 3 * CallMs);
         QCOMPARE(Heard, (QStringList{"CALL 12 STATUS RINGING", "CALL 12 STATUS FINISHED"}));
         QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
 

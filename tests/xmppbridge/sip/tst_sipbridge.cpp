@@ -1,13 +1,16 @@
 // The bridge program end to end on a session bus of its own: its config names a SIP account on a
 // private Kamailio (and an XMPP server that is not there, so chat stays offline), a client attaches
 // over D-Bus as Orvi does, a test phone calls the user, the client answers through the API, the
-// caller's tone is what the bridge's side records, and the caller's hang-up ends the call.
+// caller's tone is what the bridge's side records, and the caller's hang-up ends the call. The same
+// calls against skypesim and against the bridge give the client the same call replies and
+// notifications.
 
 #include "KamailioProcess.h"
 #include "LinphoneLink.h"
 #include "ToneFiles.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QtTest>
@@ -34,13 +37,41 @@ public:
             QDBusMessage::createMethodCall("com.Skype.API", "/com/Skype", "com.Skype.API", "Invoke");
         call << command;
         const QDBusMessage reply = Bus.call(call, QDBus::Block, 10000);
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString()
-                                                          : "D-Bus error: " + reply.errorMessage();
+        const QString text = reply.type() == QDBusMessage::ReplyMessage
+                                 ? reply.arguments().value(0).toString()
+                                 : "D-Bus error: " + reply.errorMessage();
+        Log << "> " + command << "< " + text;
+        return text;
+    }
+    bool HeardStatus(const QString &status) const {
+        return !Heard.filter(QRegularExpression("^CALL \\d+ STATUS " + status + "$")).isEmpty();
+    }
+    int LastCallId() const {
+        const QStringList calls = Heard.filter(QRegularExpression("^CALL \\d+ "));
+        return calls.isEmpty() ? 0 : calls.constLast().section(' ', 1, 1).toInt();
+    }
+    // The call commands, their replies and the call notifications in the order the client had
+    // them, each call's id replaced by its place among the calls ("#1").
+    QStringList CallSequence() const {
+        static const QRegularExpression callId(QStringLiteral("^([<>!] (SET |GET )?CALL )(\\d+)( .*)$"));
+        QStringList ids, sequence;
+        for (const QString &line : Log) {
+            const QRegularExpressionMatch match = callId.match(line);
+            if (!match.hasMatch()) continue;
+            if (!ids.contains(match.captured(3))) ids.append(match.captured(3));
+            sequence.append(match.captured(1) + '#' + QString::number(ids.indexOf(match.captured(3)) + 1) +
+                            match.captured(4));
+        }
+        return sequence;
     }
     QStringList Heard;
+    QStringList Log; // "> command", "< reply", "! notification"
 
 public Q_SLOTS:
-    Q_NOREPLY void Notify(const QString &text) { Heard.append(text); }
+    Q_NOREPLY void Notify(const QString &text) {
+        Heard.append(text);
+        Log.append("! " + text);
+    }
 
 private:
     QDBusConnection Bus;
@@ -72,6 +103,47 @@ private:
         return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
+    std::unique_ptr<TLinphoneLink> Bob() {
+        TSipAccount account;
+        account.Address = QStringLiteral("\"Bob Smith\" <sip:bob@127.0.0.1>");
+        account.Password = QStringLiteral("bob-secret");
+        account.Proxy = Server.Host();
+        account.PlayFile = File("bob.wav");
+        account.RecordFile = File("bob-heard.wav");
+        auto bob = std::make_unique<TLinphoneLink>(account);
+        bob->Start();
+        return bob;
+    }
+
+    // Calls alice from bob's phone until the bridge shows the call ringing (the bridge registers on
+    // its own time: until it has, the server answers "unavailable"); bob's call id, 0 when it never
+    // rang.
+    static int RingAlice(TLinphoneLink &bob, TClient &client) {
+        const qsizetype ringing = client.Heard.filter(" STATUS RINGING").size();
+        std::optional<int> ended; // how bob's last call ended
+        const auto connection =
+            connect(&bob, &TCallLink::CallEnded, &client, [&](int, int code) { ended = code; });
+        int call = 0;
+        QDeadlineTimer deadline(WaitMs);
+        while (client.Heard.filter(" STATUS RINGING").size() == ringing && !deadline.hasExpired()) {
+            if (!call || ended) {
+                if (ended && *ended != 0 && *ended != 480) break;
+                ended.reset();
+                call = bob.Place(QStringLiteral("sip:alice@127.0.0.1"));
+            }
+            QTest::qWait(200);
+        }
+        disconnect(connection);
+        return client.Heard.filter(" STATUS RINGING").size() > ringing ? call : 0;
+    }
+
+    static QDBusMessage SimControl(const QString &method, const QVariantList &arguments = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall("com.Skype.API", "/org/orvi/SkypeSim",
+                                                           "org.orvi.SkypeSim", method);
+        call.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         if (TKamailioProcess::Program().isEmpty()) QSKIP("kamailio is not installed");
@@ -94,40 +166,18 @@ private Q_SLOTS:
         TClient client;
         QCOMPARE(client.Invoke("NAME Orvi"), "OK");
         QCOMPARE(client.Invoke("PROTOCOL 8"), "PROTOCOL 8");
-        TSipAccount account;
-        account.Address = QStringLiteral("\"Bob Smith\" <sip:bob@127.0.0.1>");
-        account.Password = QStringLiteral("bob-secret");
-        account.Proxy = Server.Host();
-        account.PlayFile = File("bob.wav");
-        account.RecordFile = File("bob-heard.wav");
-        TLinphoneLink bob(account);
-        bool answered = false, ended = false;
-        int failedCode = 0;
-        connect(&bob, &TCallLink::CallAnswered, this, [&] { answered = true; });
-        connect(&bob, &TCallLink::CallEnded, this, [&](int, int code) {
-            ended = true;
-            failedCode = code;
-        });
-        bob.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(bob.IsRegistered(), WaitMs);
-        // The bridge registers on its own time: until it has, the server answers "unavailable".
-        int call = 0;
-        QDeadlineTimer deadline(WaitMs);
-        while (!client.Heard.contains("CALL 12 STATUS RINGING") && !deadline.hasExpired()) {
-            if (!call || ended) {
-                QVERIFY2(failedCode == 0 || failedCode == 480, qPrintable(QString::number(failedCode)));
-                ended = false;
-                call = bob.Place(QStringLiteral("sip:alice@127.0.0.1"));
-            }
-            QTest::qWait(200);
-        }
+        const auto bob = Bob();
+        bool answered = false;
+        connect(bob.get(), &TCallLink::CallAnswered, this, [&] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(bob->IsRegistered(), WaitMs);
+        const int call = RingAlice(*bob, client);
         QVERIFY(client.Heard.contains("CALL 12 STATUS RINGING"));
         QCOMPARE(client.Invoke("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE bob");
         QCOMPARE(client.Invoke("GET CALL 12 PARTNER_DISPNAME"), "CALL 12 PARTNER_DISPNAME Bob Smith");
         QCOMPARE(client.Invoke("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
         QTRY_VERIFY_WITH_TIMEOUT(answered, WaitMs);
         QTest::qWait(3000); // three seconds of sound each way
-        bob.End(call);
+        bob->End(call);
         QTRY_VERIFY_WITH_TIMEOUT(client.Heard.contains("CALL 12 STATUS FINISHED"), WaitMs);
         // The XMPP side's attempts to connect are told too; of the call, exactly these.
         QCOMPARE(client.Heard.filter(QRegularExpression("^CALL ")),
@@ -141,6 +191,70 @@ private Q_SLOTS:
             tone > 20 * ToneFiles::Power(heard, 1000) && tone > 20 * ToneFiles::Power(heard, 700) &&
                 tone > 1e4,
             qPrintable(QStringLiteral("440 Hz %1, 1000 Hz %2").arg(tone).arg(ToneFiles::Power(heard, 1000))));
+    }
+
+    // An incoming call answered and then ended by the caller, and an outgoing call the callee
+    // refuses: the client sees the same replies and call notifications from the bridge with a real
+    // phone as from skypesim, call ids aside.
+    void sameCallsAsSkypesim() {
+        QStringList overBridge, overSim;
+        {
+            TClient client;
+            QCOMPARE(client.Invoke("NAME Orvi"), "OK");
+            client.Log.clear();
+            const auto bob = Bob();
+            bool answered = false;
+            int arrived = 0;
+            connect(bob.get(), &TCallLink::CallAnswered, this, [&] { answered = true; });
+            connect(bob.get(), &TCallLink::CallArrived, this, [&](int id) { arrived = id; });
+            QTRY_VERIFY_WITH_TIMEOUT(bob->IsRegistered(), WaitMs);
+            const int call = RingAlice(*bob, client);
+            QVERIFY(call);
+            const int id = client.LastCallId();
+            client.Invoke(QStringLiteral("SET CALL %1 STATUS INPROGRESS").arg(id));
+            QTRY_VERIFY_WITH_TIMEOUT(answered, WaitMs);
+            bob->End(call);
+            QTRY_VERIFY_WITH_TIMEOUT(client.HeardStatus("FINISHED"), WaitMs);
+            client.Invoke("CALL bob");
+            QTRY_VERIFY_WITH_TIMEOUT(arrived && client.Heard.filter(" STATUS RINGING").size() == 2, WaitMs);
+            bob->End(arrived);
+            QTRY_VERIFY_WITH_TIMEOUT(client.HeardStatus("REFUSED"), WaitMs);
+            overBridge = client.CallSequence();
+        }
+        Bridge.terminate();
+        QVERIFY(Bridge.waitForFinished(WaitMs));
+
+        QFile scenario(File("sim.json"));
+        QVERIFY(scenario.open(QIODevice::WriteOnly));
+        scenario.write(R"({"contacts": [{"HANDLE": "bob", "FULLNAME": "Bob Smith"}],
+                           "callRules": {"bob": {"outcome": "refuse", "after": 1}}})");
+        scenario.close();
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::ForwardedChannels);
+        sim.start(QStringLiteral(SKYPESIM_PATH), {scenario.fileName()});
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered("com.Skype.API"),
+                                 WaitMs);
+        {
+            TClient client;
+            QCOMPARE(client.Invoke("NAME Orvi"), "OK");
+            client.Log.clear();
+            const int id = SimControl("Ring", {"bob"}).arguments().value(0).toInt();
+            QTRY_VERIFY_WITH_TIMEOUT(client.HeardStatus("RINGING"), WaitMs);
+            client.Invoke(QStringLiteral("SET CALL %1 STATUS INPROGRESS").arg(id));
+            SimControl("EndCall", {id});
+            QTRY_VERIFY_WITH_TIMEOUT(client.HeardStatus("FINISHED"), WaitMs);
+            client.Invoke("CALL bob");
+            QTRY_VERIFY_WITH_TIMEOUT(client.HeardStatus("REFUSED"), WaitMs);
+            overSim = client.CallSequence();
+        }
+        SimControl("Quit");
+        QVERIFY(sim.waitForFinished(WaitMs));
+
+        QCOMPARE(overBridge, overSim);
+        QCOMPARE(overBridge, (QStringList{"! CALL #1 STATUS RINGING", "> SET CALL #1 STATUS INPROGRESS",
+                                          "< CALL #1 STATUS INPROGRESS", "! CALL #1 STATUS FINISHED",
+                                          "< CALL #2 STATUS UNPLACED", "! CALL #2 STATUS ROUTING",
+                                          "! CALL #2 STATUS RINGING", "! CALL #2 STATUS REFUSED"}));
     }
 };
 

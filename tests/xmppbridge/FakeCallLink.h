@@ -34,6 +34,11 @@ public:
         return true;
     }
 
+    bool Hold(int id, bool held) override {
+        if (Refusing) return false;
+        Held.append({id, held});
+        return true;
+    }
     void SetMicMuted(bool muted) override { MicMuted = muted; }
 
     int Arrive(const QString &from, const QString &displayName = {}) {
@@ -51,4 +56,5 @@ public:
     QList<int> Ended;
     QList<int> Refused;
     QList<std::pair<int, int>> Joined;
+    QList<std::pair<int, bool>> Held;
 };

@@ -315,6 +315,28 @@ private Q_SLOTS:
         QCOMPARE(TakeHeard(), (QStringList{"MUTE ON", "MUTE OFF"}));
     }
 
+    // The user holds and resumes a call in progress; the far end's hold shows as REMOTEHOLD and
+    // does not undo the user's own.
+    void holdAndResume() {
+        const int linkId = Link->Arrive("sip:bob@example.org");
+        QCOMPARE(Handle("SET CALL 12 STATUS ONHOLD"), "ERROR 21 Cannot set call property STATUS to ONHOLD");
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QCOMPARE(Handle("SET CALL 12 STATUS ONHOLD"), "CALL 12 STATUS ONHOLD");
+        QCOMPARE(Handle("GET CALL 12 STATUS"), "CALL 12 STATUS ONHOLD");
+        Q_EMIT Link->CallHeldByRemote(linkId, true);
+        Q_EMIT Link->CallHeldByRemote(linkId, false);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QCOMPARE(Link->Held, (QList<std::pair<int, bool>>{{linkId, true}, {linkId, false}}));
+        Q_EMIT Link->CallHeldByRemote(linkId, true);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS 12");
+        Q_EMIT Link->CallHeldByRemote(linkId, false);
+        QCOMPARE(TakeHeard(), (QStringList{"CALL 12 STATUS RINGING", "CALL 12 STATUS REMOTEHOLD",
+                                           "CALL 12 STATUS INPROGRESS"}));
+        Link->Refusing = true;
+        QCOMPARE(Handle("SET CALL 12 STATUS ONHOLD"), "ERROR 21 Cannot set call property STATUS to ONHOLD");
+        QCOMPARE(Handle("GET CALL 12 STATUS"), "CALL 12 STATUS INPROGRESS");
+    }
+
     void answerFailing() {
         Link->Arrive("sip:bob@example.org");
         Link->Refusing = true;

@@ -49,9 +49,11 @@ private:
     void Arrived(int linkId, const QString &fromAddress, const QString &displayName);
     void Ringing(int linkId, bool earlyMedia);
     void Answered(int linkId);
+    void HeldByRemote(int linkId, bool held);
     void Ended(int linkId, int sipCode, bool byRemote);
 
     QString Join(int id, const QString &host);
+    QString SetStatus(int id, const QString &status);
     void HangUp(TBridgeCall &call);
     void EndConference(int host);
     int Keep(const TBridgeCall &call);

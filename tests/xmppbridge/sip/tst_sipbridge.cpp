@@ -232,8 +232,8 @@ private Q_SLOTS:
         QProcess sim;
         sim.setProcessChannelMode(QProcess::ForwardedChannels);
         sim.start(QStringLiteral(SKYPESIM_PATH), {scenario.fileName()});
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered("com.Skype.API"),
-                                 WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered("com.Skype.API"), WaitMs);
         {
             TClient client;
             QCOMPARE(client.Invoke("NAME Orvi"), "OK");

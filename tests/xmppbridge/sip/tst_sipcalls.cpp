@@ -29,7 +29,7 @@ constexpr double PhoneTone = 440;
 constexpr double GatewayTone = 600;
 
 // What a phone's link reported, in order: "arrived <id> <from>", "ringing <id>", "answered <id>",
-// "ended <id> <code> remote|local".
+// "held <id> on|off" (by the other side), "ended <id> <code> remote|local".
 struct TPhoneLog {
     explicit TPhoneLog(TCallLink &link) {
         QObject::connect(&link, &TCallLink::CallArrived, &link,
@@ -41,6 +41,9 @@ struct TPhoneLog {
                          [this](int id) { Events.append(QStringLiteral("ringing %1").arg(id)); });
         QObject::connect(&link, &TCallLink::CallAnswered, &link,
                          [this](int id) { Events.append(QStringLiteral("answered %1").arg(id)); });
+        QObject::connect(&link, &TCallLink::CallHeldByRemote, &link, [this](int id, bool held) {
+            Events.append(QStringLiteral("held %1 %2").arg(id).arg(held ? "on" : "off"));
+        });
         QObject::connect(&link, &TCallLink::CallEnded, &link, [this](int id, int code, bool byRemote) {
             Events.append(
                 QStringLiteral("ended %1 %2 %3").arg(id).arg(code).arg(byRemote ? "remote" : "local"));
@@ -87,8 +90,9 @@ public:
     }
     // The calls (Call-IDs) answered with that status, retransmissions aside.
     int CountOf(const QByteArray &status) const {
-        return int(std::count_if(Answers.cbegin(), Answers.cend(),
-                                 [&](const QByteArray &line) { return line.startsWith("SIP/2.0 " + status); }));
+        return int(std::count_if(Answers.cbegin(), Answers.cend(), [&](const QByteArray &line) {
+            return line.startsWith("SIP/2.0 " + status);
+        }));
     }
     QSet<QByteArray> Answers; // status line and Call-ID
 
@@ -136,8 +140,8 @@ private:
     // tailSeconds: only the end of the recording counts, 0 for all of it.
     static void CheckHears(const QString &path, double tone, double other, int tailSeconds = 0) {
         const ToneFiles::TRecording whole = ToneFiles::Read(path);
-        CheckHears(tailSeconds ? ToneFiles::Tail(whole, tailSeconds) : whole, QFileInfo(path).fileName(), tone,
-                   other);
+        CheckHears(tailSeconds ? ToneFiles::Tail(whole, tailSeconds) : whole, QFileInfo(path).fileName(),
+                   tone, other);
     }
     static void CheckHears(const ToneFiles::TRecording &recording, const QString &name, double tone,
                            double other) {
@@ -152,8 +156,8 @@ private:
                                     .arg(elsewhere)
                                     .arg(ToneFiles::Power(recording, elsewhere))));
         QVERIFY2(heard > 1e4, qPrintable(QStringLiteral("%1 Hz too weak: %2").arg(tone).arg(heard)));
-        qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(name),
-              tone, heard, heard / std::max(ToneFiles::Power(recording, other), 1e-9));
+        qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(name), tone, heard,
+              heard / std::max(ToneFiles::Power(recording, other), 1e-9));
     }
 
     int HeardCallId(const QString &status) const {
@@ -303,6 +307,34 @@ private Q_SLOTS:
         QCOMPARE(Heard.filter("MUTE"), (QStringList{"MUTE ON", "MUTE OFF"}));
     }
 
+    // The user holds bob's call and resumes it, then bob does the same: each side's phone sees the
+    // other's hold, the API shows bob's as REMOTEHOLD, and the sound is back both ways after.
+    void holdAndResume() {
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS ONHOLD"), "CALL 12 STATUS ONHOLD");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("held %1 on").arg(bobCall)), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("held %1 off").arg(bobCall)), CallMs);
+        QVERIFY(Bob->Hold(bobCall, true));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS REMOTEHOLD"), CallMs);
+        QCOMPARE(Handle("GET CALL 12 STATUS"), "CALL 12 STATUS REMOTEHOLD");
+        bool resumed = false; // once bob's hold has settled; asked once it has been done
+        QTRY_VERIFY_WITH_TIMEOUT(resumed = resumed || Bob->Hold(bobCall, false), CallMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Handle("GET CALL 12 STATUS"), QStringLiteral("CALL 12 STATUS INPROGRESS"),
+                                  CallMs);
+        QTest::qWait(3000);
+        Bob->End(bobCall);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
+        QCOMPARE(Heard, (QStringList{"CALL 12 STATUS RINGING", "CALL 12 STATUS REMOTEHOLD",
+                                     "CALL 12 STATUS INPROGRESS", "CALL 12 STATUS FINISHED"}));
+        QTest::qWait(500); // the recorders close their files
+        CheckHears(File("bob-heard.wav"), AliceTone, PhoneTone, 2);
+        CheckHears(File("alice-heard.wav"), PhoneTone, AliceTone, 2);
+    }
+
     // A caller's display name with markup and a tab reaches the API as one line of plain text.
     void hostileDisplayName() {
         auto eve = Phone(QStringLiteral("\"<b>Eve</b>\t&amp; CALL 99\" <sip:eve@127.0.0.1>"),
@@ -323,10 +355,13 @@ private Q_SLOTS:
         const auto port = quint16(Alice->UdpPort());
         QVERIFY(port);
         TRawSip raw;
-        raw.Send(raw.Invite(port, "\"<i>Mal\\\x01lory</i>\\\x1b[31m\xe2\x80\xae evil\" <sip:mallory@127.0.0.1>"), port);
+        raw.Send(
+            raw.Invite(port, "\"<i>Mal\\\x01lory</i>\\\x1b[31m\xe2\x80\xae evil\" <sip:mallory@127.0.0.1>"),
+            port);
         QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
         QCOMPARE(Handle("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE mallory");
-        QCOMPARE(Handle("GET CALL 12 PARTNER_DISPNAME"), "CALL 12 PARTNER_DISPNAME <i>Mal lory</i> [31m evil");
+        QCOMPARE(Handle("GET CALL 12 PARTNER_DISPNAME"),
+                 "CALL 12 PARTNER_DISPNAME <i>Mal lory</i> [31m evil");
 
         const QByteArray huge(30000, 'x');
         // liblinphone 5.1 itself fails on a From header past about 1 KiB (it re-reads the address
@@ -361,7 +396,9 @@ private Q_SLOTS:
             QVERIFY2(IsCommandSafeName(handle.toUtf8(), TNameUse::Joined), qPrintable(handle));
             const QString name = Handle("GET CALL " + id + " PARTNER_DISPNAME").section(' ', 3);
             QVERIFY2(name.size() <= SipNames::MaxDisplayName, qPrintable(name));
-            QVERIFY2(std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.category() == QChar::Other_Format; }),
+            QVERIFY2(std::none_of(
+                         name.cbegin(), name.cend(),
+                         [](QChar c) { return c.unicode() < 0x20 || c.category() == QChar::Other_Format; }),
                      qPrintable(name));
         }
 

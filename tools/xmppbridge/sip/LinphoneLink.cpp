@@ -164,6 +164,15 @@ bool TLinphoneLink::Join(int id, int hostId) {
     return true;
 }
 
+bool TLinphoneLink::Hold(int id, bool held) {
+    using State = linphone::Call::State;
+    const auto call = Calls.value(id);
+    if (!call || Joined.contains(id)) return false; // a joined pair's calls are the conference's
+    const State state = call->getState();
+    if (held) return (state == State::StreamsRunning || state == State::PausedByRemote) && call->pause() == 0;
+    return state == State::Paused && call->resume() == 0;
+}
+
 void TLinphoneLink::SetMicMuted(bool muted) {
     MicMuted = muted;
     Core->enableMic(!muted);
@@ -201,8 +210,15 @@ void TLinphoneLink::CallStateChanged(const std::shared_ptr<linphone::Call> &call
     case State::OutgoingEarlyMedia:
         Q_EMIT CallRinging(id, true);
         break;
+    case State::PausedByRemote:
+        if (!HeldByRemote.contains(id)) {
+            HeldByRemote.insert(id);
+            Q_EMIT CallHeldByRemote(id, true);
+        }
+        break;
     case State::StreamsRunning:
         MuteFilePlayer(call); // its streams are new: a mute from before has to reach them
+        if (HeldByRemote.remove(id)) Q_EMIT CallHeldByRemote(id, false);
         [[fallthrough]];
     case State::Connected:
         if (!Answered.contains(id)) {
@@ -241,6 +257,7 @@ void TLinphoneLink::Forget(int id) {
     Calls.remove(id);
     EndedHere.remove(id);
     Answered.remove(id);
+    HeldByRemote.remove(id);
     // The conference goes with its last call.
     if (Joined.remove(id) && Joined.isEmpty() && Conference) {
         Conference->terminate();

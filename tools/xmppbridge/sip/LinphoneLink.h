@@ -37,6 +37,7 @@ public:
     void End(int id) override;
     void Refuse(int id) override;
     bool Join(int id, int hostId) override;
+    bool Hold(int id, bool held) override;
     void SetMicMuted(bool muted) override;
 
     // Registers with the server; the link keeps itself registered from then on.
@@ -62,6 +63,7 @@ private:
     QHash<int, std::shared_ptr<linphone::Call>> Calls;
     QSet<int> EndedHere; // ended through End(): not the far end's doing
     QSet<int> Answered;
+    QSet<int> HeldByRemote;
     std::shared_ptr<linphone::Conference> Conference; // one at a time: a forwarded pair
     QSet<int> Joined;
     bool Registered = false;

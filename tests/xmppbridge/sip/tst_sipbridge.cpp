@@ -193,9 +193,9 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("440 Hz %1, 1000 Hz %2").arg(tone).arg(ToneFiles::Power(heard, 1000))));
     }
 
-    // An incoming call answered and then ended by the caller, and an outgoing call the callee
-    // refuses: the client sees the same replies and call notifications from the bridge with a real
-    // phone as from skypesim, call ids aside.
+    // An incoming call answered and then ended by the caller, an outgoing call the callee refuses,
+    // an incoming call the caller gives up and one the user declines: the client sees the same replies and
+    // call notifications from the bridge with a real phone as from skypesim, call ids aside.
     void sameCallsAsSkypesim() {
         QStringList overBridge, overSim;
         {
@@ -219,6 +219,13 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(arrived && client.Heard.filter(" STATUS RINGING").size() == 2, WaitMs);
             bob->End(arrived);
             QTRY_VERIFY_WITH_TIMEOUT(client.HeardStatus("REFUSED"), WaitMs);
+            const int missed = RingAlice(*bob, client);
+            QVERIFY(missed);
+            bob->End(missed);
+            QTRY_VERIFY_WITH_TIMEOUT(client.HeardStatus("MISSED"), WaitMs);
+            const int declined = RingAlice(*bob, client);
+            QVERIFY(declined);
+            client.Invoke(QStringLiteral("SET CALL %1 STATUS FINISHED").arg(client.LastCallId()));
             overBridge = client.CallSequence();
         }
         Bridge.terminate();
@@ -245,6 +252,13 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(client.HeardStatus("FINISHED"), WaitMs);
             client.Invoke("CALL bob");
             QTRY_VERIFY_WITH_TIMEOUT(client.HeardStatus("REFUSED"), WaitMs);
+            const int missed = SimControl("Ring", {"bob"}).arguments().value(0).toInt();
+            QTRY_COMPARE_WITH_TIMEOUT(client.Heard.filter(" STATUS RINGING").size(), 3, WaitMs);
+            SimControl("EndCall", {missed});
+            QTRY_VERIFY_WITH_TIMEOUT(client.HeardStatus("MISSED"), WaitMs);
+            const int declined = SimControl("Ring", {"bob"}).arguments().value(0).toInt();
+            QTRY_COMPARE_WITH_TIMEOUT(client.Heard.filter(" STATUS RINGING").size(), 4, WaitMs);
+            client.Invoke(QStringLiteral("SET CALL %1 STATUS FINISHED").arg(declined));
             overSim = client.CallSequence();
         }
         SimControl("Quit");
@@ -254,7 +268,10 @@ private Q_SLOTS:
         QCOMPARE(overBridge, (QStringList{"! CALL #1 STATUS RINGING", "> SET CALL #1 STATUS INPROGRESS",
                                           "< CALL #1 STATUS INPROGRESS", "! CALL #1 STATUS FINISHED",
                                           "< CALL #2 STATUS UNPLACED", "! CALL #2 STATUS ROUTING",
-                                          "! CALL #2 STATUS RINGING", "! CALL #2 STATUS REFUSED"}));
+                                          "! CALL #2 STATUS RINGING", "! CALL #2 STATUS REFUSED",
+                                          "! CALL #3 STATUS RINGING", "! CALL #3 STATUS MISSED",
+                                          "! CALL #4 STATUS RINGING", "> SET CALL #4 STATUS FINISHED",
+                                          "< CALL #4 STATUS CANCELLED"}));
     }
 };
 

@@ -137,6 +137,14 @@ private:
         return client.Heard.filter(" STATUS RINGING").size() > ringing ? call : 0;
     }
 
+    void StartBridge() {
+        Bridge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Bridge.start(QStringLiteral(ORVI_BRIDGE_PROGRAM), {"--config", File("bridge.conf")});
+        QVERIFY(Bridge.waitForStarted(WaitMs));
+        QVERIFY(Bridge.waitForReadyRead(WaitMs));
+        QCOMPARE(Bridge.readLine().trimmed(), "ready");
+    }
+
     static QDBusMessage SimControl(const QString &method, const QVariantList &arguments = {}) {
         QDBusMessage call = QDBusMessage::createMethodCall("com.Skype.API", "/org/orvi/SkypeSim",
                                                            "org.orvi.SkypeSim", method);
@@ -151,11 +159,7 @@ private Q_SLOTS:
         QVERIFY(ToneFiles::WriteTone(File("bob.wav"), 440, 30));
         QVERIFY2(Server.Start({"alice:alice-secret", "bob:bob-secret"}), Server.Log().constData());
         QVERIFY(WriteConfig());
-        Bridge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        Bridge.start(QStringLiteral(ORVI_BRIDGE_PROGRAM), {"--config", File("bridge.conf")});
-        QVERIFY(Bridge.waitForStarted(WaitMs));
-        QVERIFY(Bridge.waitForReadyRead(WaitMs));
-        QCOMPARE(Bridge.readLine().trimmed(), "ready");
+        StartBridge();
     }
     void cleanupTestCase() {
         Bridge.terminate();
@@ -272,6 +276,28 @@ private Q_SLOTS:
                                           "! CALL #3 STATUS RINGING", "! CALL #3 STATUS MISSED",
                                           "! CALL #4 STATUS RINGING", "> SET CALL #4 STATUS FINISHED",
                                           "< CALL #4 STATUS CANCELLED"}));
+    }
+
+    // The SIP server restarts during a call: the client stays attached, the call goes on, and the
+    // caller's hang-up after the restart ends it.
+    void serverRestartDuringCall() {
+        StartBridge(); // anew: the comparison with skypesim ended the last one
+        TClient client;
+        QCOMPARE(client.Invoke("NAME Orvi"), "OK");
+        const auto bob = Bob();
+        QTRY_VERIFY_WITH_TIMEOUT(bob->IsRegistered(), WaitMs);
+        const int call = RingAlice(*bob, client);
+        QVERIFY(call);
+        const int id = client.LastCallId();
+        client.Invoke(QStringLiteral("SET CALL %1 STATUS INPROGRESS").arg(id));
+        QVERIFY2(Server.Restart(), Server.Log().constData());
+        QTest::qWait(2000);
+        QCOMPARE(client.Invoke("PING"), "PONG");
+        QCOMPARE(client.Invoke("SEARCH ACTIVECALLS"), QStringLiteral("CALLS %1").arg(id));
+        bob->End(call);
+        QTRY_COMPARE_WITH_TIMEOUT(client.Invoke(QStringLiteral("GET CALL %1 STATUS").arg(id)),
+                                  QStringLiteral("CALL %1 STATUS FINISHED").arg(id), WaitMs);
+        QCOMPARE(client.Invoke("SEARCH ACTIVECALLS"), "CALLS");
     }
 };
 

@@ -5,6 +5,9 @@
 namespace {
 // liblinphone asks for iterate() about this often.
 constexpr int IterationMs = 20;
+// A call in progress without a sound packet from the far end for this long has lost it (its hang-up
+// never came, say while the server was down): it ends, rather than stay up for ever.
+constexpr int SilentCallSeconds = 30;
 
 std::string Utf8(const QString &text) {
     return text.toStdString();
@@ -53,6 +56,7 @@ TLinphoneLink::TLinphoneLink(const TSipAccount &account, QObject *parent)
     Core->setTransports(transports);
     Core->setAudioPort(-1);
     Core->setMaxCalls(MaxCalls);
+    Core->setNortpTimeout(SilentCallSeconds);
     Core->enableIpv6(false);
     Core->enableVideoCapture(false);
     Core->enableVideoDisplay(false);

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 constexpr int WaitMs = 60000; // generous: CI shares two cores, and runs under the sanitizers

@@ -14,6 +14,7 @@
 #include "SipNames.h"
 
 #include <QNetworkDatagram>
+#include <QSet>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -269,19 +270,20 @@ private Q_SLOTS:
         QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
         QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
         // The recording is only readable once closed: each change is placed by its time before the
-        // hang-up, counted back from the recording's end. A second after each change is left out,
-        // for the sound on its way.
+        // hang-up, counted back from the recording's end. The time after each change is left out,
+        // for the sound on its way (generous: the sanitizers slow everything down).
+        constexpr qint64 PhaseMs = 4000, SettleMs = 1500;
         QElapsedTimer clock;
         clock.start();
-        QTest::qWait(3000);
+        QTest::qWait(PhaseMs);
         const qint64 muted = clock.elapsed();
         QCOMPARE(Handle("SET MUTE ON"), "MUTE ON");
         QCOMPARE(Handle("GET MUTE"), "MUTE ON");
-        QTest::qWait(3000);
+        QTest::qWait(PhaseMs);
         const qint64 unmuted = clock.elapsed();
         QCOMPARE(Handle("SET MUTE OFF"), "MUTE OFF");
         QCOMPARE(Handle("GET MUTE"), "MUTE OFF");
-        QTest::qWait(3000);
+        QTest::qWait(PhaseMs);
         const qint64 ended = clock.elapsed();
         Bob->End(bobCall);
         QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
@@ -293,9 +295,9 @@ private Q_SLOTS:
             return size_t(std::max<qint64>(0, qint64(heard.Samples.size()) - back));
         };
         const ToneFiles::TRecording before = ToneFiles::Slice(heard, at(muted - 2000), at(muted));
-        const ToneFiles::TRecording silenced = ToneFiles::Slice(heard, at(muted + 1000), at(unmuted));
+        const ToneFiles::TRecording silenced = ToneFiles::Slice(heard, at(muted + SettleMs), at(unmuted));
         CheckHears(before, "before muting", AliceTone, PhoneTone);
-        CheckHears(ToneFiles::Slice(heard, at(unmuted + 1000), at(ended)), "after unmuting", AliceTone,
+        CheckHears(ToneFiles::Slice(heard, at(unmuted + SettleMs), at(ended)), "after unmuting", AliceTone,
                    PhoneTone);
         QVERIFY(silenced.Samples.size() > size_t(heard.Rate));
         const double loud = ToneFiles::Power(before, AliceTone);

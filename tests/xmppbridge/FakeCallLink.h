@@ -27,6 +27,7 @@ public:
         return true;
     }
     void End(int id) override { Ended.append(id); }
+    void Refuse(int id) override { Refused.append(id); }
     bool Join(int id, int hostId) override {
         if (Refusing) return false;
         Joined.append({id, hostId});
@@ -37,6 +38,14 @@ public:
         Registered = registered;
         Q_EMIT RegistrationChanged(registered);
     }
+
+    bool Hold(int id, bool held) override {
+        if (Refusing) return false;
+        Held.append({id, held});
+        return true;
+    }
+    void SetMicMuted(bool muted) override { MicMuted = muted; }
+
     int Arrive(const QString &from, const QString &displayName = {}) {
         const int id = NextId++;
         Q_EMIT CallArrived(id, from, displayName);
@@ -46,9 +55,12 @@ public:
     QString Own;
     bool Registered = true;
     bool Refusing = false;
+    bool MicMuted = false;
     int NextId = 100;
     QStringList Placed;
     QList<int> Answered;
     QList<int> Ended;
+    QList<int> Refused;
     QList<std::pair<int, int>> Joined;
+    QList<std::pair<int, bool>> Held;
 };

@@ -321,6 +321,43 @@ private Q_SLOTS:
         QCOMPARE(Handle("GET CALL 13 CONF_ID"), "CALL 13 CONF_ID 0");
     }
 
+    // The microphone follows SET MUTE; the other clients hear of each change, and nobody of a repeat.
+    void mute() {
+        QCOMPARE(Handle("GET MUTE"), "MUTE OFF");
+        QCOMPARE(Handle("SET MUTE ON"), "MUTE ON");
+        QVERIFY(Link->MicMuted);
+        QCOMPARE(Handle("GET MUTE"), "MUTE ON");
+        QCOMPARE(Handle("SET MUTE ON"), "MUTE ON");
+        QCOMPARE(Handle("SET MUTE maybe"), "ERROR 1 Invalid MUTE value");
+        QVERIFY(Link->MicMuted);
+        QCOMPARE(Handle("SET MUTE OFF"), "MUTE OFF");
+        QVERIFY(!Link->MicMuted);
+        QCOMPARE(Handle("GET MUTE"), "MUTE OFF");
+        QCOMPARE(TakeHeard(), (QStringList{"MUTE ON", "MUTE OFF"}));
+    }
+
+    // The user holds and resumes a call in progress; the far end's hold shows as REMOTEHOLD and
+    // does not undo the user's own.
+    void holdAndResume() {
+        const int linkId = Link->Arrive("sip:bob@example.org");
+        QCOMPARE(Handle("SET CALL 12 STATUS ONHOLD"), "ERROR 21 Cannot set call property STATUS to ONHOLD");
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QCOMPARE(Handle("SET CALL 12 STATUS ONHOLD"), "CALL 12 STATUS ONHOLD");
+        QCOMPARE(Handle("GET CALL 12 STATUS"), "CALL 12 STATUS ONHOLD");
+        Q_EMIT Link->CallHeldByRemote(linkId, true);
+        Q_EMIT Link->CallHeldByRemote(linkId, false);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QCOMPARE(Link->Held, (QList<std::pair<int, bool>>{{linkId, true}, {linkId, false}}));
+        Q_EMIT Link->CallHeldByRemote(linkId, true);
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS 12");
+        Q_EMIT Link->CallHeldByRemote(linkId, false);
+        QCOMPARE(TakeHeard(), (QStringList{"CALL 12 STATUS RINGING", "CALL 12 STATUS REMOTEHOLD",
+                                           "CALL 12 STATUS INPROGRESS"}));
+        Link->Refusing = true;
+        QCOMPARE(Handle("SET CALL 12 STATUS ONHOLD"), "ERROR 21 Cannot set call property STATUS to ONHOLD");
+        QCOMPARE(Handle("GET CALL 12 STATUS"), "CALL 12 STATUS INPROGRESS");
+    }
+
     void answerFailing() {
         Link->Arrive("sip:bob@example.org");
         Link->Refusing = true;
@@ -342,7 +379,8 @@ private Q_SLOTS:
         for (int i = 0; i < TBridgeCalls::MaxActiveCalls + 5; ++i)
             ids.append(Link->Arrive(QStringLiteral("sip:caller%1@example.org").arg(i)));
         QCOMPARE(TakeHeard().size(), TBridgeCalls::MaxActiveCalls);
-        QCOMPARE(Link->Ended, ids.mid(TBridgeCalls::MaxActiveCalls));
+        QCOMPARE(Link->Refused, ids.mid(TBridgeCalls::MaxActiveCalls));
+        QVERIFY(Link->Ended.isEmpty());
         for (int id : ids.first(TBridgeCalls::MaxActiveCalls))
             Q_EMIT Link->CallEnded(id, 487, true);
         // Ended calls are kept only up to their limit.

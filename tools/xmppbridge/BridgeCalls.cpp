@@ -19,12 +19,13 @@ TBridgeCalls::TBridgeCalls(TCallLink &link, const QString &gateway, QObject *par
     connect(&link, &TCallLink::CallArrived, this, &TBridgeCalls::Arrived);
     connect(&link, &TCallLink::CallRinging, this, &TBridgeCalls::Ringing);
     connect(&link, &TCallLink::CallAnswered, this, &TBridgeCalls::Answered);
+    connect(&link, &TCallLink::CallHeldByRemote, this, &TBridgeCalls::HeldByRemote);
     connect(&link, &TCallLink::CallEnded, this, &TBridgeCalls::Ended);
 }
 
 bool TBridgeCalls::IsActive(const QString &status) {
-    static const QStringList active = {"UNPLACED",   "ROUTING",    "RINGING",
-                                       "EARLYMEDIA", "INPROGRESS", "ONHOLD"};
+    static const QStringList active = {"UNPLACED",   "ROUTING", "RINGING",   "EARLYMEDIA",
+                                       "INPROGRESS", "ONHOLD",  "REMOTEHOLD"};
     return active.contains(status);
 }
 
@@ -95,6 +96,10 @@ QString TBridgeCalls::Set(QString rest) {
         }
         return StatusText(id);
     }
+    if (property == QLatin1String("STATUS") &&
+        (value == QLatin1String("ONHOLD") ||
+         (value == QLatin1String("INPROGRESS") && call.Status == QLatin1String("ONHOLD"))))
+        return SetStatus(id, value);
     if (property == QLatin1String("STATUS") && value == QLatin1String("INPROGRESS") && call.Incoming &&
         call.Status == QLatin1String("RINGING")) {
         // In progress first: the link may report the answer before Answer() returns, and the client
@@ -115,6 +120,32 @@ QString TBridgeCalls::Set(QString rest) {
         return QStringLiteral("CALL %1 SEEN TRUE").arg(id);
     }
     return QStringLiteral("ERROR 21 Cannot set call property %1 to %2").arg(property, value);
+}
+
+QString TBridgeCalls::SetStatus(int id, const QString &status) {
+    // Hold and resume: the user holds a call in progress (or one the far end holds), and resumes
+    // what they held.
+    TBridgeCall &call = Calls[id];
+    const bool hold = status == QLatin1String("ONHOLD");
+    const bool allowed =
+        hold ? call.Status == QLatin1String("INPROGRESS") || call.Status == QLatin1String("REMOTEHOLD")
+             : call.Status == QLatin1String("ONHOLD");
+    if (!allowed || !Link.Hold(call.LinkId, hold))
+        return QStringLiteral("ERROR 21 Cannot set call property STATUS to %1").arg(status);
+    call.Status = status;
+    return StatusText(id);
+}
+
+QString TBridgeCalls::SetMute(const QString &value) {
+    if (value != QLatin1String("ON") && value != QLatin1String("OFF"))
+        return QStringLiteral("ERROR 1 Invalid MUTE value");
+    const bool muted = value == QLatin1String("ON");
+    const QString reply = QStringLiteral("MUTE ") + value;
+    if (muted == Muted) return reply;
+    Muted = muted;
+    Link.SetMicMuted(muted);
+    Q_EMIT Notification(reply, TAudience::OthersThanCaller);
+    return reply;
 }
 
 QString TBridgeCalls::Join(int id, const QString &hostText) {
@@ -159,10 +190,14 @@ QString TBridgeCalls::Search(const QString &type) const {
 
 void TBridgeCalls::Arrived(int linkId, const QString &fromAddress, const QString &displayName) {
     const QString partner = SipNames::NameOf(fromAddress, OwnDomain);
-    if (partner.isEmpty() || ActiveCount() >= MaxActiveCalls) {
-        qWarning("Incoming call declined: %s",
-                 partner.isEmpty() ? "the caller's address has no Skype name" : "too many calls at once");
+    if (partner.isEmpty()) {
+        qWarning("Incoming call declined: the caller's address has no Skype name");
         Link.End(linkId);
+        return;
+    }
+    if (ActiveCount() >= MaxActiveCalls) {
+        qWarning("Incoming call refused busy: too many calls at once");
+        Link.Refuse(linkId);
         return;
     }
     TBridgeCall call;
@@ -187,6 +222,14 @@ void TBridgeCalls::Answered(int linkId) {
     if (!id) return;
     if (!Calls[id].AnsweredMs) Calls[id].AnsweredMs = QDateTime::currentMSecsSinceEpoch();
     Advance(id, QStringLiteral("INPROGRESS"));
+}
+
+void TBridgeCalls::HeldByRemote(int linkId, bool held) {
+    const int id = IdOf(linkId);
+    if (!id) return;
+    // A call the user holds stays so, whatever the far end does meanwhile.
+    if (held && Calls[id].Status == QLatin1String("INPROGRESS")) Advance(id, QStringLiteral("REMOTEHOLD"));
+    if (!held && Calls[id].Status == QLatin1String("REMOTEHOLD")) Advance(id, QStringLiteral("INPROGRESS"));
 }
 
 void TBridgeCalls::Ended(int linkId, int sipCode, bool byRemote) {

@@ -39,6 +39,8 @@ public:
     QString Get(QString rest) const;      // "GET CALL ..." without "GET CALL"
     QString Set(QString rest);            // "SET CALL ..." without "SET CALL"
     QString Search(const QString &type) const;
+    bool IsMuted() const { return Muted; }
+    QString SetMute(const QString &value); // "SET MUTE value"
 
 Q_SIGNALS:
     void Notification(const QString &text, TAudience audience);
@@ -47,9 +49,11 @@ private:
     void Arrived(int linkId, const QString &fromAddress, const QString &displayName);
     void Ringing(int linkId, bool earlyMedia);
     void Answered(int linkId);
+    void HeldByRemote(int linkId, bool held);
     void Ended(int linkId, int sipCode, bool byRemote);
 
     QString Join(int id, const QString &host);
+    QString SetStatus(int id, const QString &status);
     void HangUp(TBridgeCall &call);
     void EndConference(int host);
     int Keep(const TBridgeCall &call);
@@ -64,4 +68,5 @@ private:
     QString Gateway;
     QMap<int, TBridgeCall> Calls;
     int NextId = FirstCallId;
+    bool Muted = false;
 };

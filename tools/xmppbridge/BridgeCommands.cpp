@@ -84,7 +84,8 @@ QString TBridgeCommands::Get(QString rest) const {
     if (what == QLatin1String("CHAT")) return GetChat(rest);
     if (what == QLatin1String("CALL"))
         return Calls ? Calls->Get(rest) : QStringLiteral("ERROR 11 Invalid call id");
-    if (what == QLatin1String("MUTE")) return QStringLiteral("MUTE OFF");
+    if (what == QLatin1String("MUTE"))
+        return Calls && Calls->IsMuted() ? QStringLiteral("MUTE ON") : QStringLiteral("MUTE OFF");
     if (what == QLatin1String("PRIVILEGE")) {
         // SkypeOut is the phone gateway; no SkypeIn or voicemail.
         const QString privilege = TakeWord(rest);
@@ -212,7 +213,8 @@ QString TBridgeCommands::Set(QString rest) {
         if (message.Status == QLatin1String("RECEIVED")) message.Status = QStringLiteral("READ");
         return ChatMessageStatusText(id);
     }
-    if (what == QLatin1String("MUTE")) return QStringLiteral("MUTE OFF"); // no microphone to mute
+    if (what == QLatin1String("MUTE"))
+        return Calls ? Calls->SetMute(TakeWord(rest)) : QStringLiteral("MUTE OFF"); // no microphone
     if (what == QLatin1String("CALL"))
         return Calls ? Calls->Set(rest) : QStringLiteral("ERROR 19 Invalid call id");
     return QStringLiteral("ERROR 18 SET: invalid WHAT");

@@ -17,6 +17,9 @@ struct TSipAccount {
     QString Gateway;
     QString PlayFile;
     QString RecordFile;
+    // How long a registration lasts; the link renews it before then. A server that restarted and
+    // forgot its registrations reaches the user again within this time.
+    int RegisterSeconds = 300;
 };
 
 class TCallLink : public QObject {
@@ -34,9 +37,15 @@ public:
     virtual bool Answer(int id) = 0;
     // Ends a call in any state: hangs up, cancels or declines.
     virtual void End(int id) = 0;
+    // Declines a ringing incoming call as busy: the user cannot take another one now.
+    virtual void Refuse(int id) = 0;
     // Joins a call in progress to the host call's local conference, in which the remote parties hear
     // each other and the user is no part; false when it could not be done.
     virtual bool Join(int id, int hostId) = 0;
+    // Puts a call in progress on hold (held) or takes it off; false when the call cannot be.
+    virtual bool Hold(int id, bool held) = 0;
+    // The user's microphone, for every call now and later: muted, the far ends hear silence.
+    virtual void SetMicMuted(bool muted) = 0;
 
 Q_SIGNALS:
     void RegistrationChanged(bool registered);
@@ -44,6 +53,8 @@ Q_SIGNALS:
     // The far end rings (earlyMedia: it sends its own sound before answering, like a phone network).
     void CallRinging(int id, bool earlyMedia);
     void CallAnswered(int id);
+    // The far end put the call on hold (held) or took it off.
+    void CallHeldByRemote(int id, bool held);
     // sipCode: the final response that ended the call, 0 for a hang-up after answering or for no
     // response at all; byRemote: the far end or the network ended it, not End().
     void CallEnded(int id, int sipCode, bool byRemote);

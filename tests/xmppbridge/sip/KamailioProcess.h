@@ -26,7 +26,32 @@ public:
     // users: "name:password". False when the server did not come up.
     bool Start(const QStringList &users) {
         port = FreeUdpPort();
-        if (!port || !WriteConfig(users)) return false;
+        return port && WriteConfig(users) && Launch();
+    }
+    // Ends the server as an administrator would; everything it knew (the registrations) is gone.
+    void Stop() {
+        process.terminate();
+        if (!process.waitForFinished(20000)) process.kill();
+        process.waitForFinished(5000);
+    }
+    // The same server again, on the same port, knowing nobody until they register anew.
+    bool Restart() {
+        Stop();
+        return Launch();
+    }
+
+    // Codecs (SDP names, comma-separated) the server leaves in every offer, as a provider may; set
+    // before Start. Empty: all that the phones offer.
+    QString KeptCodecs;
+
+    quint16 Port() const { return port; }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    QByteArray Log() { return process.readAll(); }
+
+    ~TKamailioProcess() { Stop(); }
+
+private:
+    bool Launch() {
         process.setProcessChannelMode(QProcess::MergedChannels);
         // A test that crashes must not leave a server behind.
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -45,21 +70,6 @@ public:
         return false;
     }
 
-    // Codecs (SDP names, comma-separated) the server leaves in every offer, as a provider may; set
-    // before Start. Empty: all that the phones offer.
-    QString KeptCodecs;
-
-    quint16 Port() const { return port; }
-    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
-    QByteArray Log() { return process.readAll(); }
-
-    ~TKamailioProcess() {
-        process.terminate();
-        if (!process.waitForFinished(20000)) process.kill();
-        process.waitForFinished(5000);
-    }
-
-private:
     static quint16 FreeUdpPort() {
         QUdpSocket socket;
         return socket.bind(QHostAddress::LocalHost, 0) ? socket.localPort() : 0;
@@ -106,6 +116,8 @@ loadmodule "auth.so"
 %3
 modparam("usrloc", "db_mode", 0)
 modparam("registrar", "gruu_enabled", 0)
+# Short registrations are allowed: a test renews them every few seconds.
+modparam("registrar", "min_expires", 1)
 
 request_route {
   if (!mf_process_maxfwd_header("10")) { sl_send_reply("483", "Too Many Hops"); exit; }

@@ -68,6 +68,15 @@ inline TRecording Tail(const TRecording &recording, int seconds) {
             recording.Rate};
 }
 
+// The samples from one count to another (both clamped to the recording).
+inline TRecording Slice(const TRecording &recording, size_t from, size_t to) {
+    to = std::min(to, recording.Samples.size());
+    from = std::min(from, to);
+    return {std::vector<double>(recording.Samples.begin() + qsizetype(from),
+                                recording.Samples.begin() + qsizetype(to)),
+            recording.Rate};
+}
+
 // The power of one frequency, per sample.
 inline double Power(const TRecording &recording, double hertz) {
     if (recording.Samples.empty() || recording.Rate <= 0) return 0;

@@ -9,6 +9,13 @@
 #include "LinphoneLink.h"
 #include "ToneFiles.h"
 
+#include "skype/SkypeNames.h"
+
+#include "SipNames.h"
+
+#include <QNetworkDatagram>
+#include <QSet>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -16,12 +23,14 @@
 namespace {
 constexpr int RegisterMs = 60000; // generous: CI shares two cores, and runs under the sanitizers
 constexpr int CallMs = 30000;
+// Registrations are renewed this often, so that a restarted server knows everyone again soon.
+constexpr int RegisterSeconds = 3;
 constexpr double AliceTone = 1000;
 constexpr double PhoneTone = 440;
 constexpr double GatewayTone = 600;
 
 // What a phone's link reported, in order: "arrived <id> <from>", "ringing <id>", "answered <id>",
-// "ended <id> <code> remote|local".
+// "held <id> on|off" (by the other side), "ended <id> <code> remote|local".
 struct TPhoneLog {
     explicit TPhoneLog(TCallLink &link) {
         QObject::connect(&link, &TCallLink::CallArrived, &link,
@@ -33,6 +42,9 @@ struct TPhoneLog {
                          [this](int id) { Events.append(QStringLiteral("ringing %1").arg(id)); });
         QObject::connect(&link, &TCallLink::CallAnswered, &link,
                          [this](int id) { Events.append(QStringLiteral("answered %1").arg(id)); });
+        QObject::connect(&link, &TCallLink::CallHeldByRemote, &link, [this](int id, bool held) {
+            Events.append(QStringLiteral("held %1 %2").arg(id).arg(held ? "on" : "off"));
+        });
         QObject::connect(&link, &TCallLink::CallEnded, &link, [this](int id, int code, bool byRemote) {
             Events.append(
                 QStringLiteral("ended %1 %2 %3").arg(id).arg(code).arg(byRemote ? "remote" : "local"));
@@ -44,6 +56,50 @@ struct TPhoneLog {
     }
     QStringList Events;
     int LastArrived = 0;
+};
+// SIP over a bare UDP socket, for what no well-behaved phone sends: requests are written as given,
+// and the status lines of the answers are collected.
+class TRawSip : public QObject {
+public:
+    TRawSip() {
+        Socket.bind(QHostAddress::LocalHost, 0);
+        connect(&Socket, &QUdpSocket::readyRead, this, [this] {
+            while (Socket.hasPendingDatagrams()) {
+                const QByteArray datagram = Socket.receiveDatagram().data();
+                static const QRegularExpression callId(QStringLiteral("\r\n(Call-ID|i): *([^\r]*)"));
+                Answers.insert(datagram.left(datagram.indexOf("\r\n")) + ' ' +
+                               callId.match(QString::fromLatin1(datagram)).captured(2).toLatin1());
+            }
+        });
+    }
+    void Send(const QByteArray &request, quint16 port) {
+        Socket.writeDatagram(request, QHostAddress::LocalHost, port);
+    }
+    // An INVITE with an audio offer; from: the whole From header's value but its tag.
+    QByteArray Invite(quint16 port, const QByteArray &from, const QByteArray &extraHeaders = {}) {
+        const QByteArray sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                               "m=audio 9 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+        const QByteArray n = QByteArray::number(++Count);
+        const QByteArray own = "127.0.0.1:" + QByteArray::number(Socket.localPort());
+        return "INVITE sip:alice@127.0.0.1:" + QByteArray::number(port) + " SIP/2.0\r\n" +
+               "Via: SIP/2.0/UDP " + own + ";branch=z9hG4bK-raw" + n + ";rport\r\n" +
+               "Max-Forwards: 70\r\nFrom: " + from + ";tag=raw" + n + "\r\n" +
+               "To: <sip:alice@127.0.0.1>\r\nCall-ID: raw-" + n + "@127.0.0.1\r\nCSeq: 1 INVITE\r\n" +
+               "Contact: <sip:raw@" + own + ">\r\n" + extraHeaders +
+               "Content-Type: application/sdp\r\nContent-Length: " + QByteArray::number(sdp.size()) +
+               "\r\n\r\n" + sdp;
+    }
+    // The calls (Call-IDs) answered with that status, retransmissions aside.
+    int CountOf(const QByteArray &status) const {
+        return int(std::count_if(Answers.cbegin(), Answers.cend(), [&](const QByteArray &line) {
+            return line.startsWith("SIP/2.0 " + status);
+        }));
+    }
+    QSet<QByteArray> Answers; // status line and Call-ID
+
+private:
+    QUdpSocket Socket;
+    int Count = 0;
 };
 } // namespace
 
@@ -74,6 +130,7 @@ private:
         account.Proxy = Server->Host();
         account.PlayFile = File(tone);
         account.RecordFile = File(recording);
+        account.RegisterSeconds = RegisterSeconds;
         auto link = std::make_unique<TLinphoneLink>(account);
         link->Start();
         return link;
@@ -84,9 +141,13 @@ private:
     // tailSeconds: only the end of the recording counts, 0 for all of it.
     static void CheckHears(const QString &path, double tone, double other, int tailSeconds = 0) {
         const ToneFiles::TRecording whole = ToneFiles::Read(path);
-        const ToneFiles::TRecording recording = tailSeconds ? ToneFiles::Tail(whole, tailSeconds) : whole;
+        CheckHears(tailSeconds ? ToneFiles::Tail(whole, tailSeconds) : whole, QFileInfo(path).fileName(),
+                   tone, other);
+    }
+    static void CheckHears(const ToneFiles::TRecording &recording, const QString &name, double tone,
+                           double other) {
         QVERIFY2(recording.Samples.size() > size_t(recording.Rate),
-                 qPrintable(path + " has less than a second"));
+                 qPrintable(name + " has less than a second"));
         const double heard = ToneFiles::Power(recording, tone);
         for (const double elsewhere : {other, 250.0, 800.0, 1500.0, 2500.0})
             QVERIFY2(heard > 20 * ToneFiles::Power(recording, elsewhere),
@@ -96,8 +157,8 @@ private:
                                     .arg(elsewhere)
                                     .arg(ToneFiles::Power(recording, elsewhere))));
         QVERIFY2(heard > 1e4, qPrintable(QStringLiteral("%1 Hz too weak: %2").arg(tone).arg(heard)));
-        qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(QFileInfo(path).fileName()),
-              tone, heard, heard / std::max(ToneFiles::Power(recording, other), 1e-9));
+        qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(name), tone, heard,
+              heard / std::max(ToneFiles::Power(recording, other), 1e-9));
     }
 
     int HeardCallId(const QString &status) const {
@@ -126,6 +187,7 @@ private Q_SLOTS:
         account.Proxy = Server->Host();
         account.PlayFile = File("alice.wav");
         account.RecordFile = File("alice-heard.wav");
+        account.RegisterSeconds = RegisterSeconds;
         QFile::remove(account.RecordFile);
         Alice = std::make_unique<TLinphoneLink>(account);
         Calls = std::make_unique<TBridgeCalls>(*Alice, Server->Host());
@@ -202,6 +264,81 @@ private Q_SLOTS:
         CheckHears(File("bob-heard.wav"), AliceTone, PhoneTone);
     }
 
+    // Muting the user's microphone silences what the far end hears of her until she unmutes, and the
+    // clients hear of it.
+    void muteSilencesTheUser() {
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        // The recording is only readable once closed: each change is placed by its time before the
+        // hang-up, counted back from the recording's end. The time after each change is left out,
+        // for the sound on its way (generous: the sanitizers slow everything down).
+        constexpr qint64 PhaseMs = 4000, SettleMs = 1500;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(PhaseMs);
+        const qint64 muted = clock.elapsed();
+        QCOMPARE(Handle("SET MUTE ON"), "MUTE ON");
+        QCOMPARE(Handle("GET MUTE"), "MUTE ON");
+        QTest::qWait(PhaseMs);
+        const qint64 unmuted = clock.elapsed();
+        QCOMPARE(Handle("SET MUTE OFF"), "MUTE OFF");
+        QCOMPARE(Handle("GET MUTE"), "MUTE OFF");
+        QTest::qWait(PhaseMs);
+        const qint64 ended = clock.elapsed();
+        Bob->End(bobCall);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
+        QTest::qWait(500); // the recorder closes its file
+
+        const ToneFiles::TRecording heard = ToneFiles::Read(File("bob-heard.wav"));
+        const auto at = [&](qint64 ms) { // the sample count at that time
+            const qint64 back = (ended - ms) * heard.Rate / 1000;
+            return size_t(std::max<qint64>(0, qint64(heard.Samples.size()) - back));
+        };
+        const ToneFiles::TRecording before = ToneFiles::Slice(heard, at(muted - 2000), at(muted));
+        const ToneFiles::TRecording silenced = ToneFiles::Slice(heard, at(muted + SettleMs), at(unmuted));
+        CheckHears(before, "before muting", AliceTone, PhoneTone);
+        CheckHears(ToneFiles::Slice(heard, at(unmuted + SettleMs), at(ended)), "after unmuting", AliceTone,
+                   PhoneTone);
+        QVERIFY(silenced.Samples.size() > size_t(heard.Rate));
+        const double loud = ToneFiles::Power(before, AliceTone);
+        const double during = ToneFiles::Power(silenced, AliceTone);
+        qInfo("the user's tone while muted: %g, %g times weaker than before", during,
+              loud / std::max(during, 1e-9));
+        QVERIFY2(during * 1000 < loud, qPrintable(QStringLiteral("%1 against %2").arg(during).arg(loud)));
+        // Told to the other clients; the one that muted has its reply.
+        QCOMPARE(Heard.filter("MUTE"), (QStringList{"MUTE ON", "MUTE OFF"}));
+    }
+
+    // The user holds bob's call and resumes it, then bob does the same: each side's phone sees the
+    // other's hold, the API shows bob's as REMOTEHOLD, and the sound is back both ways after.
+    void holdAndResume() {
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS ONHOLD"), "CALL 12 STATUS ONHOLD");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("held %1 on").arg(bobCall)), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("held %1 off").arg(bobCall)), CallMs);
+        QVERIFY(Bob->Hold(bobCall, true));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS REMOTEHOLD"), CallMs);
+        QCOMPARE(Handle("GET CALL 12 STATUS"), "CALL 12 STATUS REMOTEHOLD");
+        bool resumed = false; // once bob's hold has settled; asked once it has been done
+        QTRY_VERIFY_WITH_TIMEOUT(resumed = resumed || Bob->Hold(bobCall, false), CallMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Handle("GET CALL 12 STATUS"), QStringLiteral("CALL 12 STATUS INPROGRESS"),
+                                  CallMs);
+        QTest::qWait(3000);
+        Bob->End(bobCall);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
+        QCOMPARE(Heard, (QStringList{"CALL 12 STATUS RINGING", "CALL 12 STATUS REMOTEHOLD",
+                                     "CALL 12 STATUS INPROGRESS", "CALL 12 STATUS FINISHED"}));
+        QTest::qWait(500); // the recorders close their files
+        CheckHears(File("bob-heard.wav"), AliceTone, PhoneTone, 2);
+        CheckHears(File("alice-heard.wav"), PhoneTone, AliceTone, 2);
+    }
+
     // A caller's display name with markup and a tab reaches the API as one line of plain text.
     void hostileDisplayName() {
         auto eve = Phone(QStringLiteral("\"<b>Eve</b>\t&amp; CALL 99\" <sip:eve@127.0.0.1>"),
@@ -229,6 +366,117 @@ private Q_SLOTS:
         Bob->End(bobCall);
         QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
         QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+    }
+
+    // Requests no phone would send, straight at the bridge's own port: a caller id with control
+    // characters, markup and a direction override, oversized headers and display names, malformed
+    // requests, then a flood of INVITEs. The bridge stays up, tracks no more calls than its limit and
+    // refuses the rest busy, and what reaches the API is one safe line each.
+    void hostileInvites() {
+        const auto port = quint16(Alice->UdpPort());
+        QVERIFY(port);
+        TRawSip raw;
+        raw.Send(
+            raw.Invite(port, "\"<i>Mal\\\x01lory</i>\\\x1b[31m\xe2\x80\xae evil\" <sip:mallory@127.0.0.1>"),
+            port);
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("GET CALL 12 PARTNER_HANDLE"), "CALL 12 PARTNER_HANDLE mallory");
+        QCOMPARE(Handle("GET CALL 12 PARTNER_DISPNAME"),
+                 "CALL 12 PARTNER_DISPNAME <i>Mal lory</i> [31m evil");
+
+        const QByteArray huge(30000, 'x');
+        // liblinphone 5.1 itself fails on a From header past about 1 KiB (it re-reads the address
+        // from a truncated copy and dereferences the failed result): the display name stays below.
+        const QList<QByteArray> malformed = {
+            raw.Invite(port, "\"" + QByteArray(1000, 'A') + "\" <sip:longname@127.0.0.1>"),
+            raw.Invite(port, "<sip:bigheader@127.0.0.1>", "Subject: " + huge + "\r\n"),
+            raw.Invite(port, "<sip:" + QByteArray(300, 'u') + "@127.0.0.1>"),
+            raw.Invite(port, "<sip:%3Cb%3E%0D%0ACALL%20x@127.0.0.1>"),
+            raw.Invite(port, "<>"),
+            raw.Invite(port, "\"unterminated <sip:broken@127.0.0.1>"),
+            "INVITE sip:alice@127.0.0.1 SIP/2.0\r\n\r\n",
+            "INVITE\r\nVia: \r\nFrom: \r\nCall-ID: \r\nContent-Length: 99999\r\n\r\n",
+            QByteArray("\x00\xff\xfe garbage \x01\x02", 16)};
+        for (const QByteArray &request : malformed)
+            raw.Send(request, port);
+        constexpr int Flood = 40;
+        for (int i = 0; i < Flood; ++i)
+            raw.Send(raw.Invite(port, QStringLiteral("<sip:flood%1@127.0.0.1>").arg(i).toUtf8()), port);
+        // At most the limit rings; every other flooding call is turned away busy.
+        QTRY_VERIFY_WITH_TIMEOUT(raw.CountOf("486") >= Flood - TBridgeCalls::MaxActiveCalls, CallMs);
+        QTest::qWait(2000); // stragglers
+        qInfo("%d calls answered busy, %lld notifications", raw.CountOf("486"), Heard.size());
+
+        const QStringList active = Handle("SEARCH ACTIVECALLS").mid(6).split(", ", Qt::SkipEmptyParts);
+        QVERIFY2(active.size() <= TBridgeCalls::MaxActiveCalls, qPrintable(active.join(' ')));
+        static const QRegularExpression line(QStringLiteral("^CALL \\d+ STATUS [A-Z]+$"));
+        for (const QString &text : std::as_const(Heard))
+            QVERIFY2(line.match(text).hasMatch(), qPrintable(text));
+        for (const QString &id : Handle("SEARCH CALLS").mid(6).split(", ", Qt::SkipEmptyParts)) {
+            const QString handle = Handle("GET CALL " + id + " PARTNER_HANDLE").section(' ', 3);
+            QVERIFY2(IsCommandSafeName(handle.toUtf8(), TNameUse::Joined), qPrintable(handle));
+            const QString name = Handle("GET CALL " + id + " PARTNER_DISPNAME").section(' ', 3);
+            QVERIFY2(name.size() <= SipNames::MaxDisplayName, qPrintable(name));
+            QVERIFY2(std::none_of(
+                         name.cbegin(), name.cend(),
+                         [](QChar c) { return c.unicode() < 0x20 || c.category() == QChar::Other_Format; }),
+                     qPrintable(name));
+        }
+
+        // Still up and usable: the user ends what rings, and bob's call comes through.
+        for (const QString &id : active)
+            Handle("SET CALL " + id + " STATUS FINISHED");
+        Heard.clear();
+        QVERIFY(Bob->Place(QStringLiteral("sip:alice@127.0.0.1")));
+        QTRY_VERIFY_WITH_TIMEOUT(!Heard.filter(" STATUS RINGING").isEmpty(), CallMs);
+        const QString bobId = Heard.filter(" STATUS RINGING").constFirst().section(' ', 1, 1);
+        QCOMPARE(Handle("GET CALL " + bobId + " PARTNER_HANDLE"), "CALL " + bobId + " PARTNER_HANDLE bob");
+    }
+
+    // The SIP server stops during a call and comes back: the call goes on (its sound does not pass
+    // the server) and ends cleanly, whether the far end hangs up after the restart or while the
+    // server is down (then nobody tells the user's side, and the silence ends it). Afterwards
+    // everyone registers again, and a new call comes through.
+    void serverRestarts_data() {
+        QTest::addColumn<bool>("hangUpWhileDown");
+        QTest::newRow("hang-up after the restart") << false;
+        QTest::newRow("hang-up while the server is down") << true;
+    }
+    void serverRestarts() {
+        QFETCH(bool, hangUpWhileDown);
+        const int bobCall = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        Server->Stop();
+        QTest::qWait(2 * RegisterSeconds * 1000); // registrations fall due with nobody to take them
+        if (hangUpWhileDown) {
+            Bob->End(bobCall);
+            QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), 3 * CallMs);
+            QVERIFY2(Server->Restart(), Server->Log().constData());
+        } else {
+            QVERIFY2(Server->Restart(), Server->Log().constData());
+            QTest::qWait(2 * RegisterSeconds * 1000);
+            QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS 12");
+            Bob->End(bobCall);
+            QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
+        }
+        QCOMPARE(Heard, (QStringList{"CALL 12 STATUS RINGING", "CALL 12 STATUS FINISHED"}));
+        QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+
+        // Between calls: the server forgot everyone; the next call reaches the user once the
+        // phones have registered again.
+        QTRY_VERIFY_WITH_TIMEOUT(Alice->IsRegistered() && Bob->IsRegistered(), RegisterMs);
+        Heard.clear();
+        QDeadlineTimer deadline(RegisterMs);
+        while (Heard.isEmpty() && !deadline.hasExpired()) {
+            const int call = Bob->Place(QStringLiteral("sip:alice@127.0.0.1"));
+            QTRY_VERIFY_WITH_TIMEOUT(!Heard.isEmpty() || BobLog->Has(QStringLiteral("ended %1 ").arg(call)),
+                                     CallMs);
+        }
+        QCOMPARE(Heard, QStringList{"CALL 13 STATUS RINGING"});
+        QCOMPARE(Handle("GET CALL 13 PARTNER_HANDLE"), "CALL 13 PARTNER_HANDLE bob");
+        QCOMPARE(Handle("SET CALL 13 STATUS FINISHED"), "CALL 13 STATUS CANCELLED");
     }
 
     // Bob's call forwarded to a phone number: the user answers it, calls the number and joins the two;

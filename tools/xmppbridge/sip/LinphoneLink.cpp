@@ -5,6 +5,9 @@
 namespace {
 // liblinphone asks for iterate() about this often.
 constexpr int IterationMs = 20;
+// A call in progress without a sound packet from the far end for this long has lost it (its hang-up
+// never came, say while the server was down): it ends, rather than stay up for ever.
+constexpr int SilentCallSeconds = 30;
 
 std::string Utf8(const QString &text) {
     return text.toStdString();
@@ -52,6 +55,8 @@ TLinphoneLink::TLinphoneLink(const TSipAccount &account, QObject *parent)
     transports->setTlsPort(transport == QLatin1String("tls") ? -1 : 0);
     Core->setTransports(transports);
     Core->setAudioPort(-1);
+    Core->setMaxCalls(MaxCalls);
+    Core->setNortpTimeout(SilentCallSeconds);
     Core->enableIpv6(false);
     Core->enableVideoCapture(false);
     Core->enableVideoDisplay(false);
@@ -76,6 +81,7 @@ TLinphoneLink::TLinphoneLink(const TSipAccount &account, QObject *parent)
         params->setServerAddress(server);
         params->enableOutboundProxy(true); // every request goes through the server
         params->enableRegister(true);
+        params->setExpires(Account.RegisterSeconds);
         SipAccount = Core->createAccount(params);
         Core->addAuthInfo(factory->createAuthInfo(identity->getUsername(), "", Utf8(Account.Password), "", "",
                                                   identity->getDomain()));
@@ -141,9 +147,16 @@ void TLinphoneLink::End(int id) {
 
 void TLinphoneLink::Decline(int id, bool busy) {
     const auto call = Calls.value(id);
-    if (!call || call->getState() != linphone::Call::State::IncomingReceived) return;
+    if (!call || call->getState() != linphone::Call::State::IncomingReceived) return End(id);
     EndedHere.insert(id);
     call->decline(busy ? linphone::Reason::Busy : linphone::Reason::Declined);
+}
+
+void TLinphoneLink::Refuse(int id) { Decline(id, true); }
+
+int TLinphoneLink::UdpPort() const {
+    const auto used = Core->getTransportsUsed();
+    return used ? used->getUdpPort() : 0;
 }
 
 bool TLinphoneLink::Join(int id, int hostId) {
@@ -165,6 +178,34 @@ bool TLinphoneLink::Join(int id, int hostId) {
     return true;
 }
 
+bool TLinphoneLink::Hold(int id, bool held) {
+    using State = linphone::Call::State;
+    const auto call = Calls.value(id);
+    if (!call || Joined.contains(id)) return false; // a joined pair's calls are the conference's
+    const State state = call->getState();
+    if (held) return (state == State::StreamsRunning || state == State::PausedByRemote) && call->pause() == 0;
+    return state == State::Paused && call->resume() == 0;
+}
+
+void TLinphoneLink::SetMicMuted(bool muted) {
+    MicMuted = muted;
+    Core->enableMic(!muted);
+    for (const auto &call : Calls)
+        MuteFilePlayer(call);
+}
+
+void TLinphoneLink::MuteFilePlayer(const std::shared_ptr<linphone::Call> &call) {
+    // With files for sound, the play file is the microphone, and it feeds the encoder directly: the
+    // core's mute (a capture device's) and its gains do not reach it. Pausing the file does.
+    if (!Core->getUseFiles()) return;
+    const auto player = call->getPlayer();
+    if (!player) return;
+    if (MicMuted)
+        player->pause();
+    else
+        player->start();
+}
+
 void TLinphoneLink::CallStateChanged(const std::shared_ptr<linphone::Call> &call, int state) {
     using State = linphone::Call::State;
     int id = IdOf(call.get());
@@ -183,8 +224,17 @@ void TLinphoneLink::CallStateChanged(const std::shared_ptr<linphone::Call> &call
     case State::OutgoingEarlyMedia:
         Q_EMIT CallRinging(id, true);
         break;
-    case State::Connected:
+    case State::PausedByRemote:
+        if (!HeldByRemote.contains(id)) {
+            HeldByRemote.insert(id);
+            Q_EMIT CallHeldByRemote(id, true);
+        }
+        break;
     case State::StreamsRunning:
+        MuteFilePlayer(call); // its streams are new: a mute from before has to reach them
+        if (HeldByRemote.remove(id)) Q_EMIT CallHeldByRemote(id, false);
+        [[fallthrough]];
+    case State::Connected:
         if (!Answered.contains(id)) {
             Answered.insert(id);
             Q_EMIT CallAnswered(id);
@@ -221,6 +271,7 @@ void TLinphoneLink::Forget(int id) {
     Calls.remove(id);
     EndedHere.remove(id);
     Answered.remove(id);
+    HeldByRemote.remove(id);
     // The conference goes with its last call.
     if (Joined.remove(id) && Joined.isEmpty() && Conference) {
         Conference->terminate();

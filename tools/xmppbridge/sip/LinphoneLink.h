@@ -23,6 +23,10 @@ class CoreListener;
 class TLinphoneLink : public TCallLink {
     Q_OBJECT
 public:
+    // Calls the core holds at once, ending ones included; it answers further INVITEs busy itself,
+    // before they cost a call object. Above the bridge's own limit, which refuses the same way.
+    static constexpr int MaxCalls = 12;
+
     explicit TLinphoneLink(const TSipAccount &account, QObject *parent = nullptr);
     ~TLinphoneLink() override;
 
@@ -31,18 +35,24 @@ public:
     int Place(const QString &address) override;
     bool Answer(int id) override;
     void End(int id) override;
+    void Refuse(int id) override;
     bool Join(int id, int hostId) override;
+    bool Hold(int id, bool held) override;
+    void SetMicMuted(bool muted) override;
 
     // Registers with the server; the link keeps itself registered from then on.
     void Start();
     // Turns a ringing incoming call down as busy (486) or declined (603), as a phone would.
     void Decline(int id, bool busy);
+    // The local UDP port the link takes SIP on; 0 when it has none.
+    int UdpPort() const;
 
 private:
     class TListener;
     friend class TListener;
     void CallStateChanged(const std::shared_ptr<linphone::Call> &call, int state);
     void RegistrationStateChanged(bool registered);
+    void MuteFilePlayer(const std::shared_ptr<linphone::Call> &call);
     int IdOf(const linphone::Call *call) const;
     void Forget(int id);
 
@@ -55,8 +65,10 @@ private:
     QHash<int, std::shared_ptr<linphone::Call>> Calls;
     QSet<int> EndedHere; // ended through End(): not the far end's doing
     QSet<int> Answered;
+    QSet<int> HeldByRemote;
     std::shared_ptr<linphone::Conference> Conference; // one at a time: a forwarded pair
     QSet<int> Joined;
     bool Registered = false;
+    bool MicMuted = false;
     int NextId = 1;
 };

@@ -333,7 +333,8 @@ private Q_SLOTS:
         QCOMPARE(Handle("SET MUTE OFF"), "MUTE OFF");
         QVERIFY(!Link->MicMuted);
         QCOMPARE(Handle("GET MUTE"), "MUTE OFF");
-        QCOMPARE(TakeHeard(), (QStringList{"MUTE ON", "MUTE OFF"}));
+        QCOMPARE(Others, (QStringList{"MUTE ON", "MUTE OFF"}));
+        QCOMPARE(TakeHeard(), QStringList()); // the replies told it
     }
 
     // The user holds and resumes a call in progress; the far end's hold shows as REMOTEHOLD and

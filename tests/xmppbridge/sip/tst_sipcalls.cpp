@@ -114,7 +114,8 @@ private:
     std::unique_ptr<TLinphoneLink> Alice;
     std::unique_ptr<TBridgeCalls> Calls;
     std::unique_ptr<TBridgeCommands> Commands;
-    QStringList Heard;
+    QStringList Heard;  // by the client that sends the commands
+    QStringList Others; // by every other client
     // The other people.
     std::unique_ptr<TLinphoneLink> Bob, Gateway;
     std::unique_ptr<TPhoneLog> BobLog, GatewayLog;
@@ -194,7 +195,8 @@ private Q_SLOTS:
         Commands = std::make_unique<TBridgeCommands>(*Xmpp, Calls.get());
         connect(Commands.get(), &TBridgeCommands::Notification, this,
                 [this](const QString &text, TAudience audience) {
-                    if (audience == TAudience::All) Heard.append(text); // what the commanding client hears
+                    if (audience == TAudience::All) Heard.append(text);
+                    Others.append(text);
                 });
         Alice->Start();
         QFile::remove(File("bob-heard.wav"));
@@ -218,6 +220,7 @@ private Q_SLOTS:
         Gateway.reset();
         Xmpp.reset();
         Heard.clear();
+        Others.clear();
     }
 
     // Bob calls alice: she sees him ring, answers through the API, each hears the other, and either
@@ -308,7 +311,8 @@ private Q_SLOTS:
               loud / std::max(during, 1e-9));
         QVERIFY2(during * 1000 < loud, qPrintable(QStringLiteral("%1 against %2").arg(during).arg(loud)));
         // Told to the other clients; the one that muted has its reply.
-        QCOMPARE(Heard.filter("MUTE"), (QStringList{"MUTE ON", "MUTE OFF"}));
+        QCOMPARE(Others.filter("MUTE"), (QStringList{"MUTE ON", "MUTE OFF"}));
+        QVERIFY(Heard.filter("MUTE").isEmpty());
     }
 
     // The user holds bob's call and resumes it, then bob does the same: each side's phone sees the

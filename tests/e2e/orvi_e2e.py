@@ -177,13 +177,18 @@ class Session:
 
 # ---- The accessibility tree ------------------------------------------------------------------------
 
-def orvi_application():
+def orvi_application(pid=None):
+    """The program in the accessibility tree: the one with that process id when given (a copy that
+    ended may linger in the tree for a while)."""
     import pyatspi
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is not None and app.name.lower().startswith("orvi"):
-            return app
+        try:
+            if app is not None and app.name.lower().startswith("orvi") and pid in (None, app.get_process_id()):
+                return app
+        except Exception:
+            continue
     return None
 
 

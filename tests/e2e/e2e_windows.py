@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """End-to-end tour of every window: orvi under Xvfb with a tray host, attached to skypesim, with a
-newer version on the product site and a loopback page in the browser. It opens each window as a user
-does (the update window and the welcome screen at start, the main window in basic and advanced mode
-on each page, the tray menu, the Browser Sync help screen, the browser with a loopback page, the
-message editor to add and to edit, the pickers, Tell a Friend, a question, the input box, the
-favorites editor, About, the profile window and the synchronized browsing invitation) and saves a
-picture of each window as the X server shows it. It runs twice: on a desktop with the default light
+newer version and a start page on a loopback product site. It opens each window as a user does (the
+update window and the welcome screen at start, the main window in basic and advanced mode on each
+page, the tray menu in both modes, the Browser Sync help screen, the browser with the loopback page,
+the favorites editor, the message editor to add and to edit, a question, the input box, the pickers,
+Tell a Friend, a warning, About, the profile window and the synchronized browsing invitation) and
+saves a picture of each as the X server shows it. It runs twice: on a desktop with the default light
 palette, and on a dark desktop, whose palette reaches Qt programs through the qt6ct platform theme as
 on a desktop that sets one; the main window must then be dark.
 
@@ -180,6 +180,16 @@ def start_screens(s, tour, orvi):
     check(orvi.poll() is None, f"{tour.palette}: orvi runs after the start screens")
 
 
+def shoot_tray_menu(s, tour, what):
+    """The tray menu is a pop-up beside the tray: the picture is of the whole screen."""
+    if check(open_tray_menu(s), f"{tour.palette}: the tray menu opens"):
+        time.sleep(0.7)
+        s.screenshot(f"{tour.palette}-{what}.png")
+        tour.shown.append(f"{what} (the whole screen)")
+        subprocess.run(["xdotool", "key", "Escape"], env=s.env)
+        time.sleep(0.3)
+
+
 def main_window_pages(s, tour, site):
     shot = os.path.join(s.tmp, f"{tour.palette}-main.png")
     main = main_window(s)
@@ -193,16 +203,11 @@ def main_window_pages(s, tour, site):
         check(brightness is not None and brightness > 0.6,
               f"on a light desktop the main window is light (mean grey {brightness})")
 
-    if check(open_tray_menu(s), f"{tour.palette}: the tray menu opens"):
-        time.sleep(0.7)
-        tour.s.screenshot(f"{tour.palette}-tray-menu.png")
-        tour.shown.append("tray-menu (the whole screen)")
-        subprocess.run(["xdotool", "key", "Escape"], env=s.env)
-        time.sleep(0.3)
-
+    shoot_tray_menu(s, tour, "tray-menu-basic")
     # The toolbar's switch says in its name whether it is on.
     check(click(s, "Advanced OFF", "check box"), f"{tour.palette}: Advanced is switched on")
     check(control("Advanced ON", "check box") is not None, f"{tour.palette}: the window is in advanced mode")
+    shoot_tray_menu(s, tour, "tray-menu-advanced")
     for tab, what in [("Web Presence", "main-advanced-webpresence"), ("Auto Responder", "main-autoresponder"),
                       ("Call Forwarding", "main-callforwarding")]:
         if check(click(s, tab, "page tab"), f"{tour.palette}: the {tab} page is chosen"):
@@ -244,7 +249,8 @@ def call_forwarding_dialogs(s, tour):
 
 def other_dialogs(s, tour):
     tour.open_and_shoot("tell-a-friend", lambda: click(s, "Tell a Friend", "push button"))
-    tour.open_and_shoot("question-create-chat", lambda: hand_over(s, "CREATECHAT://bob%2Ccarol/"))
+    tour.open_and_shoot("warning-create-chat-alone", lambda: hand_over(s, "CREATECHAT://alice~Hello/"))
+    tour.open_and_shoot("question-create-chat", lambda: hand_over(s, "CREATECHAT://bob~carol~Lunch/"))
     tour.open_and_shoot("profile", lambda: hand_over(s, "SKYPEPROFILE://bob/"))
 
     def about():

@@ -165,18 +165,13 @@ def hand_over(s, command):
 
 def start_screens(s, tour, orvi):
     """The update window comes first, then the new user's welcome screen (20 s after start)."""
-    before = []
-    update = wait_for(lambda: [w for w in visible_windows(s) if window_name(s, w) == "Orvi Version update"],
-                      40, step=0.25)
-    if check(bool(update), f"{tour.palette}: the update window shows"):
-        time.sleep(0.7)
-        tour.shoot(update[0], "update")
-        before = visible_windows(s)
-        close_window(s, update[0])
-    welcome = new_window(s, [w for w in before if w != update[0]] if update else before, 40)
-    if check(welcome is not None and "Welcome" in window_name(s, welcome), f"{tour.palette}: the welcome screen shows"):
-        tour.shoot(welcome, "splash-welcome")
-        close_window(s, welcome, "Return")
+    for title, what, key in [("Orvi Version update", "update", "Escape"),
+                             ("Orvi - Welcome New User!", "splash-welcome", "Return")]:
+        shown = wait_for(lambda: [w for w in visible_windows(s) if window_name(s, w) == title], 40, step=0.25)
+        if check(bool(shown), f"{tour.palette}: {title} shows"):
+            time.sleep(0.7)
+            tour.shoot(shown[0], what)
+            check(close_window(s, shown[0], key), f"{tour.palette}: {title} closes with {key}")
     check(orvi.poll() is None, f"{tour.palette}: orvi runs after the start screens")
 
 

@@ -10,7 +10,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql postgresql wrk nginx-light
   libasound2-dev libglib2.0-dev libhttp-parser-dev libstrophe-dev prosody
   liblinphone-dev kamailio
-  desktop-file-utils
+  desktop-file-utils qt6ct
   dbus dbus-x11 xvfb x11-utils trayer xdotool imagemagick curl
   at-spi2-core python3 python3-pyatspi python3-gi
   clang libclang-rt-14-dev

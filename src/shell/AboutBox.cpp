@@ -34,6 +34,10 @@ TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(pa
     lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lblVersion->setFocusPolicy(Qt::StrongFocus); // Tab reaches the version, so it can be read and copied
     lblVersion->setMinimumWidth(TextWidth);
+    lblLicence = Named<QLabel>(this, "lblLicence", QStringLiteral(ORVI_LICENSE_TEXT));
+    lblLicence->setTextFormat(Qt::PlainText);
+    lblLicence->setWordWrap(true);
+    lblLicence->setMaximumWidth(TextWidth);
     lblAddress = Named<TLinkLabel>(this, "lblAddress", request.address);
     connect(lblAddress, &TLinkLabel::Clicked, this, [this] {
         AddressClicked = true;
@@ -52,6 +56,7 @@ TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(pa
     texts->addWidget(name);
     texts->addWidget(lblVersion);
     texts->addWidget(lblAddress);
+    texts->addWidget(lblLicence);
     texts->addStretch();
     auto *top = new QHBoxLayout;
     top->setSpacing(16);

@@ -1,6 +1,6 @@
 #pragma once
-// Help > About: the logo, the program's name, the version lines and the product's site. Clicking the
-// site's address closes the box and says so; the caller opens it.
+// Help > About: the logo, the program's name, the version lines, the product's site and the licence.
+// Clicking the site's address closes the box and says so; the caller opens it.
 
 #include "shell/Prompts.h"
 
@@ -18,6 +18,7 @@ public:
     static bool Ask(const TAboutRequest &request, QWidget *parent);
 
     QLabel *lblVersion;
+    QLabel *lblLicence;
     TLinkLabel *lblAddress;
     bool AddressClicked = false;
 };

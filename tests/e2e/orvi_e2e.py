@@ -153,12 +153,15 @@ class Session:
         except Exception:
             return None
 
-    def screenshot(self, name):
+    def screenshot(self, name, window="root"):
+        """Saves what the X server shows of one window (by id), or of the whole screen, when the run
+        was given a folder for pictures; a picture that cannot be taken never fails the run."""
         if not self.shots:
             return
         os.makedirs(self.shots, exist_ok=True)
         path = os.path.join(self.shots, name)
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=False)
+        subprocess.run(["import", "-window", str(window), path], env=self.env, check=False,
+                       stderr=subprocess.DEVNULL)
         print(f"screenshot: {path}", flush=True)
 
     def close(self):
@@ -174,13 +177,18 @@ class Session:
 
 # ---- The accessibility tree ------------------------------------------------------------------------
 
-def orvi_application():
+def orvi_application(pid=None):
+    """The program in the accessibility tree: the one with that process id when given (a copy that
+    ended may linger in the tree for a while)."""
     import pyatspi
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is not None and app.name.lower().startswith("orvi"):
-            return app
+        try:
+            if app is not None and app.name.lower().startswith("orvi") and pid in (None, app.get_process_id()):
+                return app
+        except Exception:
+            continue
     return None
 
 
@@ -204,8 +212,8 @@ def find_named(name):
     return find_accessible(app, lambda a: a.name == name)
 
 
-def open_tray_menu(session):
-    """Right-clicks the tray icon that the tray host shows, so its menu appears."""
+def tray_area(session):
+    """The tray host's panel on the screen as (x, y, width, height), or None while it shows none."""
     ids = subprocess.run(["xdotool", "search", "--class", "trayer"], env=session.env,
                          capture_output=True, text=True).stdout.split()
     for wid in ids:
@@ -214,11 +222,19 @@ def open_tray_menu(session):
         values = dict(line.split("=", 1) for line in geo.split() if "=" in line)
         if int(values.get("WIDTH", 0)) < 16 or int(values.get("HEIGHT", 0)) < 16:
             continue  # trayer's small helper windows
-        x = int(values["X"]) + int(values["WIDTH"]) - 12
-        y = int(values["Y"]) + int(values["HEIGHT"]) // 2
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], env=session.env)
-        return True
-    return False
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+    return None
+
+
+def open_tray_menu(session):
+    """Right-clicks the tray icon that the tray host shows, so its menu appears."""
+    area = tray_area(session)
+    if area is None:
+        return False
+    x, y, width, height = area
+    subprocess.run(["xdotool", "mousemove", str(x + width - 12), str(y + height // 2), "click", "3"],
+                   env=session.env)
+    return True
 
 
 def choose_tray_item(session, key):

@@ -57,7 +57,7 @@ private Q_SLOTS:
     void trayImagesAreScalable();
     void messageBoxesShowTheProgramsPictures_data();
     void messageBoxesShowTheProgramsPictures();
-    void aboutShowsLogoVersionAndSite();
+    void aboutShowsLogoVersionSiteAndLicence();
     void aboutAddressOpensTheSite();
     void placementFromTheSavedRecord_data();
     void placementFromTheSavedRecord();
@@ -202,7 +202,7 @@ void TestShellLook::messageBoxesShowTheProgramsPictures() {
     QVERIFY(MessageBoxIcon(TPrompts::TIcon::None).isNull());
 }
 
-void TestShellLook::aboutShowsLogoVersionAndSite() {
+void TestShellLook::aboutShowsLogoVersionSiteAndLicence() {
     qputenv("ORVI_SITE_URL", QByteArrayLiteral("http://127.0.0.1:8999"));
     TMainFormFixture fixture;
     fixture.form->State().SkypeVersion = "8.1.0.2";
@@ -222,6 +222,9 @@ void TestShellLook::aboutShowsLogoVersionAndSite() {
     QCOMPARE(box.lblVersion->text(),
              QStringLiteral("Orvi Version: " ORVI_VERSION_TEXT "\nSkype Version: 8.1.0.2 <b>x</b>"));
     QCOMPARE(box.lblAddress->Caption(), QStringLiteral("http://127.0.0.1:8999/"));
+    // The repository grants no licence, and the box does not claim one.
+    QCOMPARE(box.lblLicence->text(), QStringLiteral("Copyright © The Orvi developers. All rights reserved."));
+    QCOMPARE(box.lblLicence->textFormat(), Qt::PlainText);
     for (const QPushButton *button : box.findChildren<QPushButton *>())
         QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
 }

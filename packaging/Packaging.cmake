@@ -13,7 +13,7 @@ endif()
 # former name stays for a release as a link to it.
 if(TARGET orvi AND TARGET orvi-bridge)
   install(TARGETS orvi-bridge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvi)
-  install(FILES ${PROJECT_BINARY_DIR}/tools/xmppbridge/orvi-xmppbridge DESTINATION ${CMAKE_INSTALL_BINDIR}
+  install(FILES ${PROJECT_BINARY_DIR}/tools/bridge/orvi-xmppbridge DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT orvi)
 endif()
 if(TARGET presenceserver)

@@ -34,7 +34,7 @@ programs=(/usr/bin/orvi /usr/bin/presenceserver /usr/bin/skypesim)
 # The bridge is the orvi package's second program once its XMPP side is in the checkout, with its
 # former name beside it for a release.
 bridge=0
-if [ -f "$here/tools/xmppbridge/link/CMakeLists.txt" ]; then
+if [ -f "$here/tools/bridge/link/CMakeLists.txt" ]; then
     bridge=1
     targets+=(orvi-bridge)
     programs+=(/usr/bin/orvi-bridge /usr/bin/orvi-xmppbridge)

@@ -83,7 +83,7 @@ class Kit:
 
     def __init__(self, s):
         self.s = s
-        self.program = os.path.join(s.build, "tests/xmppbridge/sip/sipphone")
+        self.program = os.path.join(s.build, "tests/bridge/sip/sipphone")
         self.files = os.path.join(s.tmp, "sound")
         os.makedirs(self.files)
         for name, hertz in TONES.items():
@@ -375,7 +375,7 @@ def target_does_not_connect(s, alice, kit):
 def run(s):
     s.start_display()
     s.start_presence_server()
-    sys.path.insert(0, os.path.join(s.source, "tests/xmppbridge"))
+    sys.path.insert(0, os.path.join(s.source, "tests/bridge"))
     from prosody import Prosody
 
     server = Prosody(os.path.join(s.tmp, "prosody"))

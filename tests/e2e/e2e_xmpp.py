@@ -111,7 +111,7 @@ class Side:
         with open(os.open(config, os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
             f.write(f"jid={user}@{server.domain}\npassword=pw\nhost=127.0.0.1\nport={server.port}\n"
                     "tls=off\nallow=Orvi,E2E\n" + bridge_config)
-        self.bridge = self.start([os.path.join(s.build, "tools/xmppbridge/orvi-bridge"), "--config", config],
+        self.bridge = self.start([os.path.join(s.build, "tools/bridge/orvi-bridge"), "--config", config],
                                  stdout=subprocess.PIPE, text=True)
         self.ready = self.bridge.stdout.readline().strip() == "ready"
 
@@ -141,7 +141,7 @@ def status_at_bob(status):
 
 def with_server(s, body):
     """Runs body(s, server) with a private Prosody that is stopped afterwards, whatever happened."""
-    sys.path.insert(0, os.path.join(s.source, "tests/xmppbridge"))
+    sys.path.insert(0, os.path.join(s.source, "tests/bridge"))
     from prosody import Prosody
 
     server = Prosody(os.path.join(s.tmp, "prosody"))

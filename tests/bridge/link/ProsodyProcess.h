@@ -1,5 +1,5 @@
 #pragma once
-// The private Prosody server of tests/xmppbridge/prosody.py for the length of a test, with accounts
+// The private Prosody server of tests/bridge/prosody.py for the length of a test, with accounts
 // that are friends of each other; it can be stopped and started again on the same port.
 
 #include <QProcess>

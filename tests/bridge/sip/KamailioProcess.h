@@ -1,6 +1,6 @@
 #pragma once
 // A private Kamailio SIP server for the length of a test: its own config in a temporary folder, on a
-// loopback UDP port, with a registrar (locations in memory), digest authentication against the
+// loopback port (UDP and TCP), with a registrar (locations in memory), digest authentication against the
 // test's accounts, and a route that hands every "+" number to the account "gateway", which stands in
 // for a phone gateway. Every new INVITE is logged with the time it reached the server ("INVITE at
 // <seconds since the epoch> call <Call-ID> from <user> to <user>"), and each 200 answer with its SDP
@@ -92,7 +92,8 @@ private:
 debug=2
 log_stderror=yes
 children=2
-disable_tcp=yes
+disable_tcp=no
+tcp_children=1
 auto_aliases=no
 dns=no
 rev_dns=no
@@ -100,6 +101,7 @@ dns_srv_lb=no
 dns_try_naptr=no
 use_dns_cache=no
 listen=udp:127.0.0.1:%1
+listen=tcp:127.0.0.1:%1
 loadmodule "kex.so"
 loadmodule "corex.so"
 loadmodule "tm.so"

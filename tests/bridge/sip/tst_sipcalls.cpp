@@ -18,6 +18,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -160,6 +161,28 @@ private:
         QVERIFY2(heard > 1e4, qPrintable(QStringLiteral("%1 Hz too weak: %2").arg(tone).arg(heard)));
         qInfo("%s: %g Hz at %g, %g times the other side's own tone", qPrintable(name), tone, heard,
               heard / std::max(ToneFiles::Power(recording, other), 1e-9));
+    }
+
+    // TCP sockets of this process that listen for connections.
+    static int ListeningTcpSockets() {
+        QSet<QString> ours; // the inodes of this process's sockets
+        std::error_code error;
+        for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            const QString target = QString::fromStdString(std::filesystem::read_symlink(fd.path(), error));
+            if (target.startsWith(QLatin1String("socket:["))) ours.insert(target.mid(8).chopped(1));
+        }
+        int listening = 0;
+        for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+            QFile file(QString::fromLatin1(table));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            file.readLine(); // the heading
+            while (!file.atEnd()) {
+                const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(u' ');
+                if (fields.size() > 9 && fields[3] == QLatin1String("0A") && ours.contains(fields[9]))
+                    ++listening;
+            }
+        }
+        return listening;
     }
 
     int HeardCallId(const QString &status) const {
@@ -370,6 +393,31 @@ private Q_SLOTS:
         Bob->End(bobCall);
         QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS FINISHED"), CallMs);
         QCOMPARE(Handle("SEARCH ACTIVECALLS"), "CALLS");
+    }
+
+    // An account over TCP is a pure client: nothing of it listens, and calls still reach it over its
+    // connection to the server.
+    void tcpAccountListensNowhere() {
+        QCOMPARE(ListeningTcpSockets(), 0); // the phones over UDP open no TCP port
+        TSipAccount account;
+        account.Address = QStringLiteral("sip:eve@127.0.0.1");
+        account.Password = QStringLiteral("eve-secret");
+        account.Proxy = Server->Host();
+        account.Transport = QStringLiteral("tcp");
+        account.PlayFile = File("gateway.wav");
+        account.RecordFile = File("eve-heard.wav");
+        TLinphoneLink eve(account);
+        QString caller;
+        connect(&eve, &TCallLink::CallArrived, this, [&](int, const QString &from) { caller = from; });
+        eve.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(eve.IsRegistered(), RegisterMs);
+        QCOMPARE(eve.UdpPort(), 0);
+        QCOMPARE(ListeningTcpSockets(), 0);
+        const int call = Bob->Place(QStringLiteral("sip:eve@127.0.0.1"));
+        QVERIFY(call);
+        QTRY_VERIFY_WITH_TIMEOUT(caller.contains(QLatin1String("sip:bob@127.0.0.1")), CallMs);
+        Bob->End(call);
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("ended %1 ").arg(call)), CallMs);
     }
 
     // Requests no phone would send, straight at the bridge's own port: a caller id with control

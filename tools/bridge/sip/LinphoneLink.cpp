@@ -48,11 +48,14 @@ TLinphoneLink::TLinphoneLink(const TSipAccount &account, QObject *parent)
     Core->addListener(Listener);
 
     const auto transports = factory->createTransports();
-    // A port of its own, chosen by the system; only the transport asked for is open.
+    // Only the transport asked for is open. UDP needs a port of its own, chosen by the system. Over
+    // TCP and TLS nothing listens: requests come only over the connection to the provider, so nobody
+    // else on the network can send the bridge SIP at all.
     const QString transport = Account.Transport.toLower();
-    transports->setUdpPort(transport == QLatin1String("udp") ? -1 : 0);
-    transports->setTcpPort(transport == QLatin1String("tcp") ? -1 : 0);
-    transports->setTlsPort(transport == QLatin1String("tls") ? -1 : 0);
+    constexpr int ClientOnly = -2, AnyPort = -1, Closed = 0;
+    transports->setUdpPort(transport == QLatin1String("udp") ? AnyPort : Closed);
+    transports->setTcpPort(transport == QLatin1String("tcp") ? ClientOnly : Closed);
+    transports->setTlsPort(transport == QLatin1String("tls") ? ClientOnly : Closed);
     Core->setTransports(transports);
     Core->setAudioPort(-1);
     Core->setMaxCalls(MaxCalls);

@@ -12,9 +12,9 @@
 #include "shell/QtPrompts.h"
 #include "shell/TrayIcon.h"
 
+#include <QApplication>
 #include <QDomDocument>
 #include <QMessageBox>
-#include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -55,6 +55,9 @@ TSkypeProfileForm::TSkypeProfileForm(const TProfileWindow &window, QWidget *pare
     }
     btnClose = Named<QPushButton>(this, "btnClose", tr("Close"));
     btnClose->setDefault(true);
+    // The first focus is on the button: on a value it would show a text caret there. Tab still
+    // reaches the values.
+    btnClose->setFocus();
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -10,9 +10,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int LogoSize = 64;
 constexpr int TextWidth = 280;
+// The widest the text column grows for a line that reads best unbroken; past it, the line wraps.
+constexpr int WidestText = 480;
 } // namespace
 
 TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(parent) {
@@ -37,7 +41,10 @@ TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(pa
     lblLicence = Named<QLabel>(this, "lblLicence", QStringLiteral(ORVI_LICENSE_TEXT));
     lblLicence->setTextFormat(Qt::PlainText);
     lblLicence->setWordWrap(true);
-    lblLicence->setMaximumWidth(TextWidth);
+    // A wrapping label takes a narrow width of its own choice: it is given room for its one line.
+    const int licenceLine = lblLicence->fontMetrics().horizontalAdvance(lblLicence->text()) + 1;
+    lblLicence->setMinimumWidth(std::clamp(licenceLine, TextWidth, WidestText));
+    lblLicence->setMaximumWidth(WidestText);
     lblAddress = Named<TLinkLabel>(this, "lblAddress", request.address);
     connect(lblAddress, &TLinkLabel::Clicked, this, [this] {
         AddressClicked = true;
@@ -51,6 +58,9 @@ TAboutBox::TAboutBox(const TAboutRequest &request, QWidget *parent) : QDialog(pa
     // The style's stock picture would be the one icon of a set other than the program's.
     close->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The first focus is on the button: on the version it would show a text caret there. Tab still
+    // reaches the texts.
+    close->setFocus();
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(name);

@@ -82,6 +82,9 @@ bool TContainerForm::EmbedMainForm(TMainForm *form) {
     connect(form, &TMainForm::ContainerNormalRequested, this,
             [this] { setWindowState(windowState() & ~Qt::WindowMinimized); });
     connect(form, &TMainForm::ContainerFrontRequested, this, &TContainerForm::ShowFromTray);
+    // A larger desktop font widens the first size, so that the page tabs and the toolbar show whole.
+    resize(QSize(std::max(width(), form->WholeBarsWidth()), height())
+               .boundedTo(FreeAreaOf(*this) - FrameAllowance));
     ConnectTrayMenu();
     UpdateContainerGUI();
     UpdateTrayStatus();

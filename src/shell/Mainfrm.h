@@ -88,6 +88,8 @@ public:
     // What the tray icon shows: the connection and the status the web shows.
     const TTrayStatus &TrayStatus() const { return trayStatus; }
     TSettingsStore &Settings() { return settings; }
+    // The width at which every page tab, shown now or not, and the whole toolbar fit.
+    int WholeBarsWidth() const;
 
     // Settings to window.
     void ApplyOwnerSettings() override;

@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProxyStyle>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -60,14 +59,6 @@ private:
     int preferred;
     bool wholeText;
 };
-// Tabs with less padding, so that the four page tabs fit side by side in the window's width.
-class TCompactTabStyle : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override {
-        const int value = QProxyStyle::pixelMetric(metric, option, widget);
-        return metric == PM_TabBarTabHSpace ? value / 2 : value;
-    }
-};
 } // namespace
 
 void TMainForm::BuildLayout() {
@@ -90,6 +81,17 @@ void TMainForm::BuildLayout() {
     layout->addWidget(ElPageControl1, 1);
     layout->addWidget(ElPanel2);
     setCentralWidget(central);
+}
+
+int TMainForm::WholeBarsWidth() const {
+    // A bar of every tab, measured by the same style and font: the owner's settings may show the
+    // hidden pages later.
+    QTabBar allTabs;
+    allTabs.setFont(ElPageControl1->tabBar()->font());
+    allTabs.setIconSize(ElPageControl1->iconSize());
+    for (int index = 0; index < ElPageControl1->count(); ++index)
+        allTabs.addTab(ElPageControl1->tabIcon(index), ElPageControl1->tabText(index));
+    return std::max(allTabs.sizeHint().width(), TBToolbar1->sizeHint().width());
 }
 
 QAction *TMainForm::AddItem(QMenu *menu, const char *name, const QString &caption) {
@@ -161,9 +163,6 @@ void TMainForm::BuildPages() {
     ElPageControl1->setObjectName(QStringLiteral("ElPageControl1"));
     ElPageControl1->setAccessibleName(tr("Pages"));
     ElPageControl1->setIconSize(QSize(16, 16));
-    auto *tabStyle = new TCompactTabStyle;
-    tabStyle->setParent(ElPageControl1);
-    ElPageControl1->tabBar()->setStyle(tabStyle);
     ElTabPresence = new TWebPresencePage(ElPageControl1);
     ElTabOrviCommunity = new TBrowserPage(ElPageControl1);
     ElTabAutoresponder = new TAutoResponderPage(ElPageControl1);

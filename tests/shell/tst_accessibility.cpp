@@ -1,6 +1,6 @@
 // Every window can be worked from the keyboard and read by a screen reader: each control that takes
 // input has an accessible name and can be reached with Tab, and each dialog has a default button and
-// closes on Escape.
+// closes on Escape; none opens with its focus, and so a text caret, on a text that only reads.
 
 #include "autorespond/AutoResponderPage.h"
 #include "browser/BrowserPage.h"
@@ -14,12 +14,15 @@
 #include "presence/WebPresencePage.h"
 #include "shell/AboutBox.h"
 #include "shell/MessageEditor.h"
+#include "shell/PageKit.h"
 #include "shell/TrayIcon.h"
 
 #include "MainFormFixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -281,6 +284,11 @@ void TestAccessibility::dialog() {
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     const QStringList problems = ProblemsOf(dialog.get());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    const QWidget *first = QApplication::focusWidget();
+    const bool readOnlyText = qobject_cast<const QLabel *>(first) && !qobject_cast<const TLinkLabel *>(first);
+    QVERIFY2(first && !readOnlyText,
+             qPrintable(first ? QStringLiteral("first focus on ") + first->objectName() : QString()));
 
     QPushButton *byDefault = nullptr;
     for (QPushButton *button : dialog->findChildren<QPushButton *>())

@@ -1,6 +1,7 @@
 // How the windows follow the desktop: with a dark palette every text stays readable; at 125 % and
-// 200 % scaling every window fits its screen and no text is cut; dialogs open over the window; values
-// that cannot be edited are shown as text, and buttons look like buttons.
+// 200 % scaling every window fits its screen and no text is cut; with another style or a larger font
+// the page tabs and the toolbar stay whole; dialogs open over the window; values that cannot be edited
+// are shown as text, and buttons look like buttons.
 
 #include "DarkPalette.h"
 #include "MainFormFixture.h"
@@ -16,9 +17,14 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOptionTab>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include <cmath>
 
@@ -120,6 +126,48 @@ QStringList CutTexts(QWidget *window) {
     return problems;
 }
 
+// Tabs whose caption does not fit beside the picture where the style draws it, or that lie out of
+// the bar's sight.
+QStringList ClippedTabs(const QTabBar *bar) {
+    QStringList problems;
+    for (int index = 0; index < bar->count(); ++index) {
+        if (!bar->isTabVisible(index)) continue;
+        QStyleOptionTab option;
+        option.initFrom(bar);
+        option.rect = bar->tabRect(index);
+        option.text = bar->tabText(index);
+        option.icon = bar->tabIcon(index);
+        option.iconSize = bar->iconSize();
+        option.shape = bar->shape();
+        const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+        const int needed = bar->fontMetrics().size(Qt::TextShowMnemonic, option.text).width();
+        if (text.width() < needed || !bar->rect().contains(option.rect))
+            problems << QStringLiteral("tab \"%1\": caption room %2 of %3, tab %4..%5 in a bar of %6")
+                            .arg(option.text)
+                            .arg(text.width())
+                            .arg(needed)
+                            .arg(option.rect.left())
+                            .arg(option.rect.right())
+                            .arg(bar->width());
+    }
+    return problems;
+}
+
+// Toolbar items that did not fit and went into the bar's overflow menu.
+QStringList OverflowedItems(QToolBar *bar) {
+    QStringList problems;
+    for (QAction *item : bar->actions())
+        if (!item->isSeparator() && !bar->widgetForAction(item)->isVisible())
+            problems << QStringLiteral("toolbar item \"%1\" is out of sight").arg(item->text());
+    return problems;
+}
+
+// A style that wraps another, as a desktop's own style plugin does.
+class TWrappingStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+};
+
 // A maximized window is the desktop's to place.
 QStringList Outside(QWidget *window, const QRect &area) {
     if (window->isMaximized() || area.contains(window->frameGeometry())) return {};
@@ -171,6 +219,10 @@ private Q_SLOTS:
     void readableCheckCatchesAFixedColour();
     void controlsLookLikeWhatTheyDo();
     void dialogsOpenCentredOnTheWindow();
+    void tabsAreDrawnWithTheApplicationsStyle_data();
+    void tabsAreDrawnWithTheApplicationsStyle();
+    void windowHoldsItsBarsWithALargerFont_data();
+    void windowHoldsItsBarsWithALargerFont();
     void windowsFitScaledScreens_data();
     void windowsFitScaledScreens();
 };
@@ -268,6 +320,59 @@ void TestDesktopLook::dialogsOpenCentredOnTheWindow() {
         dialog->close();
     }
     QCOMPARE(elsewhere, QStringList());
+}
+
+void TestDesktopLook::tabsAreDrawnWithTheApplicationsStyle_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("wrapped");
+    QTest::newRow("Fusion") << "Fusion" << false;
+    QTest::newRow("Windows") << "Windows" << false;
+    QTest::newRow("Fusion inside a desktop style") << "Fusion" << true;
+    QTest::newRow("Windows inside a desktop style") << "Windows" << true;
+}
+
+void TestDesktopLook::tabsAreDrawnWithTheApplicationsStyle() {
+    QFETCH(QString, base);
+    QFETCH(bool, wrapped);
+    QStyle *desktop = QStyleFactory::create(base);
+    QVERIFY(desktop);
+    QApplication::setStyle(new TOrviStyle(wrapped ? new TWrappingStyle(desktop) : desktop));
+    const auto restore = qScopeGuard([] { QApplication::setStyle(new TOrviStyle); });
+    TMainFormFixture fixture(AdvancedOwner);
+    QWidget *window = fixture.form->window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QTabBar *bar = fixture.form->ElPageControl1->tabBar();
+    // Measured and drawn by one style: the one every other control of the window follows.
+    QCOMPARE(bar->style(), QApplication::style());
+    const QStringList problems = ClippedTabs(bar);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+void TestDesktopLook::windowHoldsItsBarsWithALargerFont_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("9 pt") << 9;
+    QTest::newRow("12 pt") << 12;
+    QTest::newRow("14 pt") << 14;
+}
+
+// At its first size the window shows every toolbar item and every page tab whole.
+void TestDesktopLook::windowHoldsItsBarsWithALargerFont() {
+    QFETCH(int, pointSize);
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSize(pointSize);
+    QApplication::setFont(larger);
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    TMainFormFixture fixture(AdvancedOwner);
+    QWidget *window = fixture.form->window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    const QStringList problems =
+        OverflowedItems(fixture.form->TBToolbar1) + ClippedTabs(fixture.form->ElPageControl1->tabBar());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY(window->frameGeometry().width() <= QGuiApplication::primaryScreen()->availableGeometry().width());
 }
 
 void TestDesktopLook::windowsFitScaledScreens_data() {

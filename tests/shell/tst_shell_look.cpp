@@ -12,6 +12,7 @@
 #include "shell/QtPrompts.h"
 #include "shell/TrayIcon.h"
 
+#include <QApplication>
 #include <QDomDocument>
 #include <QMessageBox>
 #include <QPushButton>
@@ -225,6 +226,12 @@ void TestShellLook::aboutShowsLogoVersionSiteAndLicence() {
     // The repository grants no licence, and the box does not claim one.
     QCOMPARE(box.lblLicence->text(), QStringLiteral("Copyright © The Orvi developers. All rights reserved."));
     QCOMPARE(box.lblLicence->textFormat(), Qt::PlainText);
+    // The licence reads on one line, and the box opens on its Close button.
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QCOMPARE(box.lblLicence->height(), box.lblLicence->heightForWidth(QWIDGETSIZE_MAX));
+    const auto *focused = qobject_cast<const QPushButton *>(QApplication::focusWidget());
+    QVERIFY(focused && focused->isDefault());
     for (const QPushButton *button : box.findChildren<QPushButton *>())
         QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
 }

@@ -345,6 +345,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Heard.contains("CALL 12 STATUS RINGING"), CallMs);
         QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
         QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("answered %1").arg(bobCall)), CallMs);
+        // Resumed before the hold has reached bob: it follows once it has.
+        QCOMPARE(Handle("SET CALL 12 STATUS ONHOLD"), "CALL 12 STATUS ONHOLD");
+        QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
+        QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("held %1 off").arg(bobCall)), CallMs);
+        QVERIFY(BobLog->Has(QStringLiteral("held %1 on").arg(bobCall)));
+        BobLog->Events.clear();
         QCOMPARE(Handle("SET CALL 12 STATUS ONHOLD"), "CALL 12 STATUS ONHOLD");
         QTRY_VERIFY_WITH_TIMEOUT(BobLog->Has(QStringLiteral("held %1 on").arg(bobCall)), CallMs);
         QCOMPARE(Handle("SET CALL 12 STATUS INPROGRESS"), "CALL 12 STATUS INPROGRESS");
@@ -437,6 +443,7 @@ private Q_SLOTS:
                  "CALL 12 PARTNER_DISPNAME <i>Mal lory</i> [31m evil");
 
         const QByteArray huge(30000, 'x');
+        static constexpr char Junk[] = "\x00\xff\xfe garbage \x01\x02";
         // liblinphone 5.1 itself fails on a From header past about 1 KiB (it re-reads the address
         // from a truncated copy and dereferences the failed result): the display name stays below.
         const QList<QByteArray> malformed = {
@@ -448,7 +455,7 @@ private Q_SLOTS:
             raw.Invite(port, "\"unterminated <sip:broken@127.0.0.1>"),
             "INVITE sip:alice@127.0.0.1 SIP/2.0\r\n\r\n",
             "INVITE\r\nVia: \r\nFrom: \r\nCall-ID: \r\nContent-Length: 99999\r\n\r\n",
-            QByteArray("\x00\xff\xfe garbage \x01\x02", 16)};
+            QByteArray(Junk, sizeof Junk - 1)};
         for (const QByteArray &request : malformed)
             raw.Send(request, port);
         constexpr int Flood = 40;

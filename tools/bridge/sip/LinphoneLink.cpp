@@ -186,6 +186,15 @@ bool TLinphoneLink::Hold(int id, bool held) {
     const auto call = Calls.value(id);
     if (!call || Joined.contains(id)) return false; // a joined pair's calls are the conference's
     const State state = call->getState();
+    if (state == State::Pausing || state == State::Resuming) {
+        // The last hold or resume is still on its way to the far end: this one follows once it
+        // has settled, as the user sees it done at once.
+        if (held == (state == State::Pausing))
+            ReverseWhenSettled.remove(id);
+        else
+            ReverseWhenSettled.insert(id);
+        return true;
+    }
     if (held) return (state == State::StreamsRunning || state == State::PausedByRemote) && call->pause() == 0;
     return state == State::Paused && call->resume() == 0;
 }
@@ -233,9 +242,13 @@ void TLinphoneLink::CallStateChanged(const std::shared_ptr<linphone::Call> &call
             Q_EMIT CallHeldByRemote(id, true);
         }
         break;
+    case State::Paused:
+        if (ReverseWhenSettled.remove(id)) call->resume();
+        break;
     case State::StreamsRunning:
         MuteFilePlayer(call); // its streams are new: a mute from before has to reach them
         if (HeldByRemote.remove(id)) Q_EMIT CallHeldByRemote(id, false);
+        if (ReverseWhenSettled.remove(id)) call->pause();
         [[fallthrough]];
     case State::Connected:
         if (!Answered.contains(id)) {
@@ -275,6 +288,7 @@ void TLinphoneLink::Forget(int id) {
     EndedHere.remove(id);
     Answered.remove(id);
     HeldByRemote.remove(id);
+    ReverseWhenSettled.remove(id);
     // The conference goes with its last call.
     if (Joined.remove(id) && Joined.isEmpty() && Conference) {
         Conference->terminate();

@@ -66,6 +66,7 @@ private:
     QSet<int> EndedHere; // ended through End(): not the far end's doing
     QSet<int> Answered;
     QSet<int> HeldByRemote;
+    QSet<int> ReverseWhenSettled; // held or resumed while the last change was still under way
     std::shared_ptr<linphone::Conference> Conference; // one at a time: a forwarded pair
     QSet<int> Joined;
     bool Registered = false;

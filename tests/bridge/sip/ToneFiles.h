@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -36,6 +38,14 @@ struct TRecording {
     int Rate = 0;
 };
 
+// A little-endian number at a place in the bytes; 0 past their end (a file cut short).
+template <typename T> T LittleEndianAt(const QByteArray &bytes, qsizetype at) {
+    T value{};
+    if (at >= 0 && at + qsizetype(sizeof value) <= bytes.size())
+        std::memcpy(&value, bytes.constData() + at, sizeof value);
+    return qFromLittleEndian(value);
+}
+
 // A 16-bit PCM WAV file, mono or the first channel; a data chunk whose size was never written (the
 // recorder still had it open) runs to the end of the file.
 inline TRecording Read(const QString &path) {
@@ -46,14 +56,14 @@ inline TRecording Read(const QString &path) {
     int channels = 1;
     for (qsizetype at = 12; at + 8 <= bytes.size();) {
         const QByteArray id = bytes.mid(at, 4);
-        qsizetype size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        qsizetype size = LittleEndianAt<quint32>(bytes, at + 4);
         if (id == "fmt ") {
-            channels = qFromLittleEndian<quint16>(bytes.constData() + at + 10);
-            recording.Rate = int(qFromLittleEndian<quint32>(bytes.constData() + at + 12));
+            channels = std::max(1, int(LittleEndianAt<quint16>(bytes, at + 10)));
+            recording.Rate = int(LittleEndianAt<quint32>(bytes, at + 12));
         } else if (id == "data") {
             if (size == 0 || at + 8 + size > bytes.size()) size = bytes.size() - at - 8;
             for (qsizetype i = at + 8; i + 2 * channels <= at + 8 + size; i += 2 * channels)
-                recording.Samples.push_back(qFromLittleEndian<qint16>(bytes.constData() + i));
+                recording.Samples.push_back(LittleEndianAt<qint16>(bytes, i));
             break;
         }
         at += 8 + size + (size & 1);

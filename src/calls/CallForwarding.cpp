@@ -260,7 +260,6 @@ void TCallForwarding::SkypeControl1PrivilegeInfo(TSkypePrivilege privilege, bool
         return;
     }
     state.SkypeOutAvailable = false;
-    billedByProvider = false;
     if (RefreshWindow) RefreshWindow();
 }
 
@@ -271,13 +270,11 @@ void TCallForwarding::SkypeControl1ProfileInfo(TSkypeProfile profile, const QByt
         // Only with the privilege: the word alone is no proof of a way to phones.
         if (!skypeOutGranted) return;
         state.SkypeOutAvailable = true;
-        state.SkypeOutBalanceText.clear();
-        billedByProvider = true;
+        state.SkypeOutBalanceText.clear(); // no sum: the caption names who bills the calls
     } else {
         bool ok = false;
         const qint64 hundredths = value.trimmed().toLongLong(&ok);
         if (!ok || hundredths < 0) return;
-        billedByProvider = false;
         state.SkypeOutAvailable = hundredths > 0;
         state.SkypeOutBalanceText =
             QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
@@ -286,8 +283,8 @@ void TCallForwarding::SkypeControl1ProfileInfo(TSkypeProfile profile, const QByt
 }
 
 QString TCallForwarding::BalanceCaption() const {
-    if (billedByProvider) return QStringLiteral("billed by your phone provider");
-    if (state.SkypeOutBalanceText.isEmpty()) return {};
+    if (state.SkypeOutBalanceText.isEmpty())
+        return state.SkypeOutAvailable ? QStringLiteral("billed by your phone provider") : QString();
     return currency.isEmpty() ? state.SkypeOutBalanceText
                               : state.SkypeOutBalanceText + QLatin1Char(' ') + currency;
 }

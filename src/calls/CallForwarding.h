@@ -131,7 +131,6 @@ private:
     TTimers timers;
     QString currency;
     bool skypeOutGranted = false;
-    bool billedByProvider = false;
 };
 
 // A number asked for with an input box and stored when it differs: normalised, or refused with a
